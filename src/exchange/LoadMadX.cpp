@@ -12,6 +12,7 @@
 
 #include "core/BeamState.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeFile.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
@@ -38,6 +39,18 @@ struct TBeamSnapshot {
 
 // The file's last statement has no ";".
 struct TFileEndsEarly {};
+
+// The corrector kicks that units first..last were read with stay in the kick memory, which then holds dipole
+// kicks.
+void KeepCorrectorKicks(int first, int last) {
+    bool kicked = false;
+    for (int r = first; r <= last && !kicked; ++r) kicked = KickMemory[2 * r - 1] != 0 || KickMemory[2 * r] != 0;
+    if (!kicked || KickMemoryHolds(TKickKind::Dipole)) return;
+    std::vector<double> kicks;
+    for (int k = 2 * first - 1; k <= 2 * last; ++k) kicks.push_back(KickMemory[k]);
+    GiveKickMemoryTo(TKickKind::Dipole);
+    for (int k = 2 * first - 1; k <= 2 * last; ++k) KickMemory[k] = kicks[static_cast<std::size_t>(k - 2 * first + 1)];
+}
 
 // One decoding of fileText with MULTIPOLE components up to KNL[cap] and KSL[cap]; exceeded tells whether the
 // lattice would need more units than the table holds, highest the highest component that became a unit.
@@ -97,10 +110,15 @@ void DecodeWithComponentCap(std::string_view fileText, bool strictSigns, int cap
                     result.Refused = true;
                 }
             }
-            if (!result.Refused)
+            if (!result.Refused) {
                 renames = SeriesRenameLines(SeparateUnequalSeries(base + 1, UnitCount, UnitCount, true));
+                KeepCorrectorKicks(base + 1, UnitCount);
+            }
         }
         for (int r = UnitCount + 1; r <= c.HighestRow; ++r) ClearUnitAndInput(r);
+        // The variables that nothing defines, which change every value that holds them, come first.
+        const std::vector<std::string> undefined = c.UndefinedLines();
+        c.Messages.insert(c.Messages.begin(), undefined.begin(), undefined.end());
         // The notes, which neither change the optics nor leave anything out, follow every other message.
         c.Messages.insert(c.Messages.end(), c.Notes.begin(), c.Notes.end());
         // Then the units given names of their own, which those notes may explain.

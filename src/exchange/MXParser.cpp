@@ -133,8 +133,9 @@ void InsertToken(int k, int kind, std::string_view text) {
     t.Text = text;
 }
 
-// Text to tokens; variables become number tokens holding their value.
-void TokenizeMadxExpression(std::string_view s, const TMadxLookup& lookup) {
+// Text to tokens; variables become number tokens holding their value, and with undefined a name that no
+// variable holds becomes the number 0 (undefined is told its name).
+void TokenizeMadxExpression(std::string_view s, const TMadxLookup& lookup, const TMadxUndefined* undefined) {
     TokenCount = 0;
     std::size_t p = 0;
     bool afterLiteral = false;
@@ -198,27 +199,38 @@ void TokenizeMadxExpression(std::string_view s, const TMadxLookup& lookup) {
             p = q;
             continue;
         }
-        // Not a name: the letters alone may be a function or a function followed by PI (SQRT16, SINPI).
+        // Not a name: the letters alone may be a function or a function followed by PI (SQRT16, SINPI). Where
+        // names that no variable holds are taken as undefined variables, only a function followed by nothing
+        // but a number or PI is read so; KQ1 or E1 is a name.
         std::size_t w = 0;
         while (w < word.size() && IsLetter(word[w])) ++w;
         const std::string letters = word.substr(0, w);
-        if (const int f = FunctionKind(letters); f >= 0) {
+        bool numberTail = true;
+        for (std::size_t k = w; k < word.size(); ++k) numberTail = numberTail && (IsDigit(word[k]) || word[k] == '.');
+        const bool split = !undefined || numberTail;
+        if (const int f = FunctionKind(letters); split && f >= 0) {
             Append(f, letters);
             p += w;
             continue;
         }
-        if (ConstantValue(letters, v)) {
+        if (!undefined && ConstantValue(letters, v)) {
             Append(MadxPi, letters, v);
             p += w;
             continue;
         }
-        if (letters.size() > 2 && letters.ends_with("PI")) {
+        if (split && letters.size() > 2 && letters.ends_with("PI")) {
             if (const int f = FunctionKind(std::string_view(letters).substr(0, letters.size() - 2)); f >= 0) {
                 Append(f, letters.substr(0, letters.size() - 2));
                 Append(MadxPi, "PI", std::numbers::pi);
                 p += w;
                 continue;
             }
+        }
+        if (undefined) {
+            (*undefined)(word);
+            Append(MadxNumber, word.substr(0, MadxMaxTokens), 0.0);
+            p = q;
+            continue;
         }
         Fail(MadxErrUnrecognised);
     }
@@ -524,13 +536,14 @@ void KeepFailingText(std::string_view text) {
 
 }  // namespace
 
-void EvaluateMadxExpression(std::string_view text, double& value, int& err, const TMadxLookup& lookup) {
+void EvaluateMadxExpression(std::string_view text, double& value, int& err, const TMadxLookup& lookup,
+                            const TMadxUndefined* undefined) {
     err = 0;
     TokenCount = 0;
     try {
         if (text.empty()) Fail(MadxErrEmpty);
         if (ParseReal(text, value)) return;
-        TokenizeMadxExpression(text, lookup);
+        TokenizeMadxExpression(text, lookup, undefined);
         int balance = 0;
         for (int k = 1; k <= TokenCount; ++k) {
             if (TokenList[k].Kind == MadxOpen) ++balance;

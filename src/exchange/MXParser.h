@@ -75,10 +75,16 @@ enum : int {
 // and value holds the variable's value, or err is the code of the variable's own failure.
 using TMadxLookup = std::function<bool(std::string_view upperName, double& value, int& err)>;
 
+// Told the upper-case name of a variable that no assignment defines, which the expression then takes as 0.
+using TMadxUndefined = std::function<void(std::string_view upperName)>;
+
 // Evaluates text. err 0: value holds the result; otherwise err is the code of the first failure and the text in
 // upper case (at most 255 characters) is left in CellTextBuffer for the message. Names are whole identifiers
-// (letters, digits, "_" and "."), compared in upper case; each variable stands for its value as one operand.
-void EvaluateMadxExpression(std::string_view text, double& value, int& err, const TMadxLookup& lookup);
+// (letters, digits, "_" and "."), compared in upper case; each variable stands for its value as one operand. A
+// name that lookup does not know fails with MadxErrUnrecognised, or, given undefined, is 0, as MAD-X takes a
+// variable that nothing defines.
+void EvaluateMadxExpression(std::string_view text, double& value, int& err, const TMadxLookup& lookup,
+                            const TMadxUndefined* undefined = nullptr);
 // The same for a text without variables.
 void EvaluateMadxExpression(std::string_view text, double& value, int& err);
 

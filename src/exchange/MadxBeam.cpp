@@ -1,9 +1,12 @@
 // The MAD-X BEAM statement: the beam particle (MAD-X's own particles, the catalogue's particles as the writer
 // names them, and any particle by its mass and charge, an ion as the element ion of its mass number) and the
 // beam energy.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "beam/Kinematics.h"
 #include "beam/NuclideMasses.h"
@@ -122,22 +125,22 @@ TBeamParticle ParticleOfMassAndCharge(std::string_view name, double M, double q,
 }
 
 // The ways BEAM gives the energy, in the order MAD-X takes them (the first one given counts): the value as a
-// total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle, and the reason a refused value
-// gives when its kinematics are not refused.
+// total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle of mass M [GeV] and charge q, and the
+// reason a refused value gives when its kinematics are not refused.
 struct TBeamEnergyKey {
     std::string_view Key;
     bool FromEnergy;
-    double (*Whole)(double v);
+    double (*Whole)(double v, double M, int q);
     std::string_view NotUsable;
 };
 constexpr TBeamEnergyKey BeamEnergyKeys[] = {
-    {"ENERGY", true, [](double v) { return v; }, " is not above the rest mass."},
-    {"PC", false, [](double v) { return v; }, " is not positive."},
-    {"GAMMA", true, [](double v) { return v * RestMass; }, " is not above 1."},
-    {"BETA", true, [](double v) { return v > 0 ? RestMass / std::sqrt(1 - v * v) : std::nan(""); },
+    {"ENERGY", true, [](double v, double, int) { return v; }, " is not above the rest mass."},
+    {"PC", false, [](double v, double, int) { return v; }, " is not positive."},
+    {"GAMMA", true, [](double v, double M, int) { return v * M; }, " is not above 1."},
+    {"BETA", true, [](double v, double M, int) { return v > 0 ? M / std::sqrt(1 - v * v) : std::nan(""); },
      " is not between 0 and 1."},
     // B rho = p / (q e): p [GeV/c] = B rho [T m] |q| c 1e-9.
-    {"BRHO", false, [](double v) { return v * std::abs(ChargeState) * static_cast<double>(SpeedOfLight) * 1e-9; },
+    {"BRHO", false, [](double v, double, int q) { return v * std::abs(q) * static_cast<double>(SpeedOfLight) * 1e-9; },
      " is not positive."},
 };
 
@@ -159,21 +162,21 @@ bool SetBeamEnergy(double value, bool fromEnergy, std::string& refusal) {
 // A particle of the catalogue that MAD-X does not know has the mass [GeV] and charge of its BEAM statement: they
 // replace those of the catalogue's particle of that name; one that is not given, or not usable, leaves the
 // catalogue's, with a word.
-void MadxParticleMassAndCharge(TMadxContext& c, const std::string& massText, const std::string& chargeText) {
-    const std::string own = " The program's value of " + std::string(IonName.view()) + " is used.";
+void MadxParticleMassAndCharge(TMadxContext& c, const std::string& massText, const std::string& chargeText,
+                               TBeamParticle& b) {
+    const std::string own = " The program's value of " + b.Name + " is used.";
     bool ok = true;
     if (massText.empty()) {
-        c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(IonName.view()) + " has no MASS." + own);
-    } else if (const double m = c.Value(massText, 0, ok); ok && std::isfinite(m) && m > 0) {
-        RestMass = m;
+        c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(b.Name) + " has no MASS." + own);
+    } else if (const double m = c.Value(massText, 0, ok, "BEAM MASS"); ok && std::isfinite(m) && m > 0) {
+        b.Mass = m;
     } else if (ok) {
         c.Messages.push_back("BEAM MASS=" + MadxShortText(massText) + " is not positive." + own);
     }
     if (chargeText.empty()) return;
-    const double q = c.Value(chargeText, 0, ok);
+    const double q = c.Value(chargeText, 0, ok, "BEAM CHARGE");
     if (ok && q != 0 && std::fabs(q) <= 200 && q == std::trunc(q)) {
-        ChargeState = static_cast<int>(q);
-        ChargeSign = q < 0 ? -1 : 1;
+        b.Charge = static_cast<int>(q);
     } else if (ok) {
         c.Messages.push_back("BEAM CHARGE=" + MadxShortText(chargeText) + " is not a whole number of charges other than 0." + own);
     }
@@ -189,71 +192,234 @@ void SetBeamParticle(const TBeamParticle& b) {
     MassNumber = MassNumberOfSpecies(b.Code, b.Neutrons);
 }
 
+// One beam of MAD-X as its BEAM statements leave it: each statement replaces the attributes it gives and keeps
+// the others. MAD-X keeps the beam's total energy when a later statement changes the particle without giving an
+// energy.
+struct TMadxBeam {
+    bool HasParticle = false;
+    std::string Particle, Mass, Charge;
+    std::string Energy[std::size(BeamEnergyKeys)];  // the energy items of the last statement that gave one
+    bool HasEnergy[std::size(BeamEnergyKeys)] = {};
+    bool GivesEnergy = false;
+    bool Kept = false;    // the energy is the total energy [GeV] kept through a change of particle
+    double Total = 0;
+    std::string Bv;
+    std::vector<std::string_view> Statements;  // the statements that made it, in file order
+    std::string Sequence;                      // as the first of them names it; empty for the default beam
+};
+
+// The particle of a beam as MAD-X takes it: its own particles whatever MASS and CHARGE say; a particle it does not
+// know, or none with a MASS, by MASS (the electron's without one) and CHARGE (1 without one); without PARTICLE and
+// MASS its default particle, the positron. quiet: no message, and false for a particle that needs one.
+bool ParticleOfBeam(TMadxContext& c, const TMadxBeam& m, TBeamParticle& b, bool quiet) {
+    const TMadxParticle* own = m.HasParticle ? MadxOwnParticle(m.Particle) : nullptr;
+    const bool ion = m.HasParticle && UpperCase(MadxUnquote(m.Particle)) == "ION";
+    const int catalogue = m.HasParticle && !own && !ion ? CatalogueParticleCode(m.Particle) : 0;
+    if (own || catalogue != 0 || (!m.HasParticle && m.Mass.empty())) {
+        const TMadxParticle positron = MadxParticles[3];
+        const TMadxParticle& p = own ? *own : positron;
+        const int code = catalogue != 0 ? catalogue : p.Code;
+        b = CatalogueParticle(code, catalogue != 0 ? NamedSpecies(code).ChargeState : p.Charge);
+        if (catalogue != 0 && !quiet) MadxParticleMassAndCharge(c, m.Mass, m.Charge, b);
+        return true;
+    }
+    if (quiet) {
+        // The mass alone, for the energy a change of particle keeps.
+        double M = m.Mass.empty() ? (ion ? MadxIonMass : MadxUnknownParticleMass) : 0.0;
+        int err = 0;
+        if (!m.Mass.empty()) c.Symbols.EvaluateFinal(m.Mass, M, err);
+        b = TBeamParticle{};
+        b.Mass = M;
+        return err == 0 && M > 0;
+    }
+    bool ok = true;
+    const double M =
+        m.Mass.empty() ? (ion ? MadxIonMass : MadxUnknownParticleMass) : c.Value(m.Mass, 0, ok, "BEAM MASS");
+    const double q = m.Charge.empty() ? 1.0 : c.Value(m.Charge, 0, ok, "BEAM CHARGE");
+    if (!ok) return false;
+    std::string refusal, given;
+    if (m.HasParticle) given += ", PARTICLE=" + MadxShortText(m.Particle);
+    if (!m.Mass.empty()) given += ", MASS=" + MadxShortText(m.Mass);
+    if (!m.Charge.empty()) given += ", CHARGE=" + MadxShortText(m.Charge);
+    b = ParticleOfMassAndCharge(m.HasParticle ? m.Particle : "", M, q, refusal);
+    if (b.Name.empty()) {
+        c.Messages.push_back("BEAM" + given.substr(1) + ":" + refusal + " The beam is unchanged.");
+        return false;
+    }
+    if (m.HasParticle && !ion && m.Mass.empty())
+        c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(m.Particle) +
+                             " has no MASS: it has the electron's mass, as MAD-X gives it.");
+    return true;
+}
+
+// The total energy [GeV] of a beam's own energy items for the particle b, the first usable one in MAD-X's order;
+// NaN when none is.
+double TotalEnergyOf(TMadxContext& c, const TMadxBeam& m, const TBeamParticle& b) {
+    if (m.Kept) return m.Total;
+    for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e) {
+        if (!m.HasEnergy[e]) continue;
+        double v = 0;
+        int err = 0;
+        c.Symbols.EvaluateFinal(m.Energy[e], v, err);
+        const double w = BeamEnergyKeys[e].Whole(v, b.Mass, b.Charge);
+        if (err != 0 || !std::isfinite(w)) continue;
+        const double total = BeamEnergyKeys[e].FromEnergy ? w : std::hypot(w, b.Mass);
+        if ((BeamEnergyKeys[e].FromEnergy ? w > b.Mass : w > 0) && std::isfinite(total)) return total;
+    }
+    return std::nan("");
+}
+
+// Statement st updates beam m.
+void UpdateBeam(TMadxContext& c, TMadxBeam& m, const std::vector<std::string_view>& items, std::string_view st) {
+    bool particle = false, energy = false;
+    for (std::size_t j = 1; j < items.size(); ++j) {
+        const TMadxAttribute a = ParseMadxAttribute(items[j]);
+        particle = particle || a.Key == "PARTICLE" || a.Key == "MASS" || a.Key == "CHARGE";
+        for (const TBeamEnergyKey& k : BeamEnergyKeys) energy = energy || a.Key == k.Key;
+    }
+    if (particle && !energy && (m.GivesEnergy || m.Kept)) {
+        // The total energy of the particle before the change stays.
+        TBeamParticle before;
+        if (ParticleOfBeam(c, m, before, true)) {
+            const double total = TotalEnergyOf(c, m, before);
+            if (std::isfinite(total)) m.Kept = true, m.Total = total;
+        }
+    }
+    if (energy) {
+        m.Kept = false;
+        m.GivesEnergy = true;
+        for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e) m.HasEnergy[e] = false, m.Energy[e].clear();
+    }
+    for (std::size_t j = 1; j < items.size(); ++j) {
+        const TMadxAttribute a = ParseMadxAttribute(items[j]);
+        if (a.Key == "PARTICLE") m.Particle = a.Value, m.HasParticle = true;
+        if (a.Key == "MASS") m.Mass = a.Value;
+        if (a.Key == "CHARGE") m.Charge = a.Value;
+        if (a.Key == "BV") m.Bv = a.Value;
+        for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e)
+            if (a.Key == BeamEnergyKeys[e].Key) m.Energy[e] = a.Value, m.HasEnergy[e] = true;
+    }
+    m.Statements.push_back(st);
+}
+
+// The sequence (or line) whose beam counts: the one the file's last USE names, else the file's only sequence;
+// empty when there is none.
+std::string SequenceRead(const TMadxContext& c) {
+    std::string used, only;
+    int sequences = 0;
+    for (const TMadxParsed& p : c.Parsed) {
+        if (p.Kind == TMadxKind::SequenceHeader) only = UpperCase(p.Label), ++sequences;
+        if (p.Kind != TMadxKind::Use) continue;
+        const std::vector<std::string_view> items = SplitMadxItems(p.Text);
+        for (std::size_t j = 1; j < items.size(); ++j) {
+            const TMadxAttribute a = ParseMadxAttribute(items[j]);
+            if (a.Key == "SEQUENCE" || a.Key == "PERIOD") used = UpperCase(MadxUnquote(a.Value));
+        }
+    }
+    return !used.empty() ? used : sequences == 1 ? only : std::string();
+}
+
+std::string Quoted(std::string_view statement) { return MadxShortText(statement, 60); }
+
 }  // namespace
 
 void MadxReadBeam(TMadxContext& c) {
     c.BeamItems = 0;
-    std::size_t k = 0;
-    while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
-    if (k == c.Parsed.size()) return;
-    const std::vector<std::string_view> items = SplitMadxItems(c.Parsed[k].Text);
-    std::string particle, given, massText, chargeText;
-    bool hasParticle = false;
-    std::string energy[std::size(BeamEnergyKeys)];
-    bool hasEnergy[std::size(BeamEnergyKeys)] = {};
-    for (std::size_t j = 1; j < items.size(); ++j) {
-        const TMadxAttribute a = ParseMadxAttribute(items[j]);
-        if (a.Key == "PARTICLE") particle = a.Value, hasParticle = true;
-        if (a.Key == "MASS") massText = a.Value;
-        if (a.Key == "CHARGE") chargeText = a.Value;
-        for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e)
-            if (a.Key == BeamEnergyKeys[e].Key) energy[e] = a.Value, hasEnergy[e] = true;
-    }
-    if (hasParticle) given += ", PARTICLE=" + MadxShortText(particle);
-    if (!massText.empty()) given += ", MASS=" + MadxShortText(massText);
-    if (!chargeText.empty()) given += ", CHARGE=" + MadxShortText(chargeText);
-
-    // The particle as MAD-X takes it: its own particles whatever MASS and CHARGE say; a particle it does not
-    // know, or none with a MASS, by MASS (the electron's without one) and CHARGE (1 without one); without
-    // PARTICLE and MASS its default particle, the positron.
-    const TMadxParticle* own = hasParticle ? MadxOwnParticle(particle) : nullptr;
-    const bool ion = hasParticle && UpperCase(MadxUnquote(particle)) == "ION";
-    const int catalogue = hasParticle && !own && !ion ? CatalogueParticleCode(particle) : 0;
-    if (own || catalogue != 0 || (!hasParticle && massText.empty())) {
-        const TMadxParticle positron = MadxParticles[3];
-        const TMadxParticle& p = own ? *own : positron;
-        const int code = catalogue != 0 ? catalogue : p.Code;
-        SetBeamParticle(CatalogueParticle(code, catalogue != 0 ? NamedSpecies(code).ChargeState : p.Charge));
-        if (catalogue != 0) MadxParticleMassAndCharge(c, massText, chargeText);
-    } else {
-        bool ok = true;
-        const double M = massText.empty() ? (ion ? MadxIonMass : MadxUnknownParticleMass) : c.Value(massText, 0, ok);
-        const double q = chargeText.empty() ? 1.0 : c.Value(chargeText, 0, ok);
-        if (!ok) return;
-        std::string refusal;
-        const TBeamParticle b = ParticleOfMassAndCharge(hasParticle ? particle : "", M, q, refusal);
-        if (b.Name.empty()) {
-            c.Messages.push_back("BEAM" + given.substr(1) + ":" + refusal + " The beam is unchanged.");
-            return;
+    // The default beam and the beams of named sequences, each as its statements leave it.
+    TMadxBeam defaultBeam;
+    std::vector<std::pair<std::string, TMadxBeam>> sequenceBeams;
+    for (const TMadxParsed& p : c.Parsed) {
+        if (p.Kind != TMadxKind::Beam) continue;
+        const std::vector<std::string_view> items = SplitMadxItems(p.Text);
+        std::string sequence;
+        for (std::size_t j = 1; j < items.size(); ++j) {
+            const TMadxAttribute a = ParseMadxAttribute(items[j]);
+            if (a.Key == "SEQUENCE") sequence = UpperCase(MadxUnquote(a.Value));
         }
-        if (hasParticle && !ion && massText.empty())
-            c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(particle) +
-                                 " has no MASS: it has the electron's mass, as MAD-X gives it.");
-        SetBeamParticle(b);
+        TMadxBeam* m = &defaultBeam;
+        if (!sequence.empty()) {
+            auto it = std::find_if(sequenceBeams.begin(), sequenceBeams.end(),
+                                   [&](const auto& b) { return b.first == sequence; });
+            // A sequence's first BEAM starts from MAD-X's defaults, not from the default beam.
+            if (it == sequenceBeams.end()) {
+                it = sequenceBeams.insert(sequenceBeams.end(), {sequence, TMadxBeam{}});
+                for (std::size_t j = 1; j < items.size(); ++j)
+                    if (const TMadxAttribute a = ParseMadxAttribute(items[j]); a.Key == "SEQUENCE")
+                        it->second.Sequence = MadxUnquote(a.Value);
+            }
+            m = &it->second;
+        }
+        UpdateBeam(c, *m, items, p.Text);
     }
+    const std::string read = SequenceRead(c);
+    const auto own = std::find_if(sequenceBeams.begin(), sequenceBeams.end(),
+                                  [&](const auto& b) { return !read.empty() && b.first == read; });
+    const TMadxBeam* m = own != sequenceBeams.end() ? &own->second : &defaultBeam;
+    const std::string inMemory = " the beam in memory is kept (" + Trim(IonName.view()) + ", " +
+                                 FloatToStr(KinEnergy[1]) + " GeV per nucleon).";
+    if (m->Statements.empty()) {
+        // Without a BEAM statement the beam in memory is kept, as the program's description says.
+        if (!sequenceBeams.empty())
+            c.Messages.push_back("The BEAM statements give the beams of other sequences (" +
+                                 Quoted(sequenceBeams[0].second.Statements[0]) + "), none the default beam:" + inMemory);
+        return;
+    }
+    // Where the file has more than one BEAM statement, the list names those the beam is made of.
+    const std::size_t statements = defaultBeam.Statements.size() +
+        std::accumulate(sequenceBeams.begin(), sequenceBeams.end(), std::size_t(0),
+                        [](std::size_t n, const auto& b) { return n + b.second.Statements.size(); });
+    if (statements > 1) {
+        std::string from = "The beam is that of " + Quoted(m->Statements[0]);
+        for (std::size_t k = 1; k < m->Statements.size(); ++k)
+            from += (k + 1 == m->Statements.size() ? " and " : ", ") + Quoted(m->Statements[k]);
+        if (m->Statements.size() > 1) from += ", each BEAM updating the one before as in MAD-X";
+        if (own != sequenceBeams.end())
+            from += ", the beam MAD-X gives sequence " + MadxShortText(own->second.Sequence) +
+                    (defaultBeam.Statements.empty() ? "" : " over the default beam");
+        c.Notes.push_back(from + ".");
+    }
+    if (!m->Bv.empty()) {
+        double bv = 1;
+        int err = 0;
+        c.Symbols.EvaluateFinal(m->Bv, bv, err);
+        if (err == 0 && bv < 0)
+            c.Messages.push_back("BEAM BV=" + MadxShortText(m->Bv) + ": MAD-X turns the sign of every magnet's field "
+                                 "for a beam of BV=-1; the magnets are read as written.");
+    }
+
+    TBeamParticle b;
+    if (!ParticleOfBeam(c, *m, b, false)) return;
+    SetBeamParticle(b);
     ++c.BeamItems;
+    if (m->Kept) {
+        std::string refusal;
+        if (SetBeamEnergy(m->Total, true, refusal)) {
+            ++c.BeamItems;
+        } else {
+            c.Messages.push_back("BEAM: the total energy " + FloatToStr(m->Total) + " GeV that MAD-X keeps when the "
+                                 "particle changes" +
+                                 (refusal.empty() ? std::string(" is not above the rest mass.") : ": " + refusal) +
+                                 " The beam energy is unchanged.");
+        }
+        return;
+    }
+    if (!m->GivesEnergy) {
+        c.Notes.push_back("The BEAM statements give no energy (MAD-X's default is ENERGY=1, in GeV): the energy in "
+                          "memory, " + FloatToStr(KinEnergy[1]) + " GeV per nucleon, is kept.");
+        return;
+    }
     for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e) {
-        if (!hasEnergy[e]) continue;
+        if (!m->HasEnergy[e]) continue;
         const TBeamEnergyKey& key = BeamEnergyKeys[e];
         bool ok = true;
         std::string refusal;
-        const double v = c.Value(energy[e], 0, ok);
-        if (ok && SetBeamEnergy(key.Whole(v), key.FromEnergy, refusal)) {
+        const double v = c.Value(m->Energy[e], 0, ok, "BEAM " + std::string(key.Key));
+        if (ok && SetBeamEnergy(key.Whole(v, RestMass, ChargeState), key.FromEnergy, refusal)) {
             ++c.BeamItems;
             return;
         }
         if (ok)
-            c.Messages.push_back("BEAM " + std::string(key.Key) + "=" + MadxShortText(energy[e]) +
+            c.Messages.push_back("BEAM " + std::string(key.Key) + "=" + MadxShortText(m->Energy[e]) +
                                  (refusal.empty() ? std::string(key.NotUsable) : ": " + refusal) +
                                  " The beam energy is unchanged.");
     }

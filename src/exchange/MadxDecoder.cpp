@@ -53,19 +53,68 @@ void TMadxContext::FlushTallies() {
     Tallies.clear();
 }
 
-double TMadxContext::Value(std::string_view text, double fallback, bool& ok) {
+double TMadxContext::Value(std::string_view text, double fallback, bool& ok, std::string_view subject) {
     double v = 0;
     int err = 0;
-    Symbols.EvaluateFinal(text, v, err);
+    std::vector<std::string> undefined;
+    Symbols.EvaluateFinal(text, v, err, &undefined);
+    for (const std::string& name : undefined) {
+        std::string lower = name;
+        for (char& ch : lower)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        const auto [it, added] = undefinedIndex_.emplace(lower, Undefined.size());
+        if (added) Undefined.push_back({lower, {}});
+        if (undefinedSubjects_.insert(lower + " " + std::string(subject)).second)
+            Undefined[it->second].Subjects.emplace_back(subject);
+    }
     ok = err == 0;
     if (ok) return v;
     Messages.push_back(MadxListedMessageText(err));
     return fallback;
 }
 
-double TMadxContext::Value(std::string_view text, double fallback) {
+double TMadxContext::Value(std::string_view text, double fallback, std::string_view subject) {
     bool ok = true;
-    return Value(text, fallback, ok);
+    return Value(text, fallback, ok, subject);
+}
+
+std::vector<std::string> TMadxContext::UndefinedLines() const {
+    // A variable that several values hold has a line of its own; those that one value each holds (a corrector's
+    // setting each, as a machine's files give them) share a line per attribute.
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, std::vector<std::string>>> single;  // attribute -> "variable in element"
+    for (const TUndefinedUse& u : Undefined) {
+        // A variable assigned further on is undefined only where an immediate assignment in front uses it.
+        const bool later = Symbols.Assigned(u.Name);
+        const std::string taken = later ? " is used before the file defines it: taken there as 0"
+                                        : " is not defined by any statement read: taken as 0";
+        if (u.Subjects.size() == 1 && !later) {
+            const std::string& subject = u.Subjects[0];
+            const std::size_t blank = subject.rfind(' ');
+            const std::string attribute = subject.substr(blank + 1);
+            auto it = std::find_if(single.begin(), single.end(), [&](const auto& g) { return g.first == attribute; });
+            if (it == single.end()) it = single.insert(single.end(), {attribute, {}});
+            it->second.push_back(u.Name + " in " + subject.substr(0, blank));
+            continue;
+        }
+        std::string line = u.Name + taken + ", as MAD-X takes it, in ";
+        for (std::size_t k = 0; k < u.Subjects.size(); ++k)
+            line += (k == 0 ? "" : k + 1 == u.Subjects.size() ? " and " : ", ") + u.Subjects[k];
+        lines.push_back(line + ".");
+    }
+    for (const auto& [attribute, uses] : single) {
+        if (uses.size() == 1) {
+            const std::size_t in = uses[0].find(" in ");
+            lines.push_back(uses[0].substr(0, in) + " is not defined by any statement read: taken as 0, as MAD-X takes it, "
+                            "in " + uses[0].substr(in + 4) + " " + attribute + ".");
+            continue;
+        }
+        std::string line = std::to_string(uses.size()) + " variables that no statement read defines, each the " +
+                           attribute + " of one element, are taken as 0, as MAD-X takes them: ";
+        for (std::size_t k = 0; k < uses.size(); ++k) line += (k == 0 ? "" : ", ") + uses[k];
+        lines.push_back(line + ".");
+    }
+    return lines;
 }
 
 namespace {
@@ -129,6 +178,7 @@ public:
             case TMadxKind::SequenceHeader:
             case TMadxKind::SequenceMember:
             case TMadxKind::Option:
+            case TMadxKind::Use:
                 if (p.Kind == TMadxKind::SequenceHeader) sequence_ = static_cast<int>(c_.Parsed.size());
                 c_.Parsed.push_back(std::move(p));
                 break;
@@ -231,7 +281,7 @@ private:
         } else if (word == "TITLE") {
             p.Kind = TMadxKind::Title;
         } else if (IsPassedOver(word)) {
-            p.Kind = word == "OPTION" ? TMadxKind::Option : TMadxKind::Ignored;
+            p.Kind = word == "OPTION" ? TMadxKind::Option : word == "USE" ? TMadxKind::Use : TMadxKind::Ignored;
         } else if (!blockEnd.empty()) {
             c_.Messages.push_back(word + " ... " + std::string(blockEnd) + " Block not decoded.");
             skipUntil_ = blockEnd;

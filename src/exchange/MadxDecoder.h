@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/UnitRow.h"
@@ -28,6 +29,7 @@ enum class TMadxKind {
     SequenceMember,  // a statement of a sequence body; with a label it is a definition as well
     EndSequence,
     Option,          // OPTION, which the element step reads for RBARC
+    Use,             // USE, which names the sequence whose beam the beam step takes
 };
 
 // A statement a later step reads. Its Text (without white space) is kept in the context's text store; the parts
@@ -49,6 +51,7 @@ struct TMadxDefinition {
     std::vector<TMadxAttribute> Attributes;  // those of the element it derives from first
     // The units a member of the element becomes, in their order: one, or one per component of a MULTIPOLE.
     std::vector<TSavedRow> Units;
+    bool Misaligned = false;  // its units carry the misalignments its attributes give
 };
 
 // Hash and equality of names without letter case: a map keyed by upper-case names is searched with a name as
@@ -110,10 +113,26 @@ struct TMadxContext {
     // Appends one line per tallied line to the messages or the notes: the names (the first few and the number of
     // the others), then what.
     void FlushTallies();
-    // The value of text with the final values of the variables; on an error its message is appended and
-    // fallback is returned.
-    double Value(std::string_view text, double fallback);
-    double Value(std::string_view text, double fallback, bool& ok);
+    // A variable that expressions use but that no assignment in front of them defines, which MAD-X takes as 0:
+    // the values (subjects, as "qf K1") whose expressions hold it, directly or through other variables, each
+    // once, in the order met.
+    struct TUndefinedUse {
+        std::string Name;  // as MAD-X writes names, in lower case
+        std::vector<std::string> Subjects;
+    };
+    std::vector<TUndefinedUse> Undefined;
+
+    // The value of text with the final values of the variables, a variable that nothing defines taken as 0 and
+    // recorded as a use by subject (the element and attribute, as "qf K1"); on an error its message is appended
+    // and fallback is returned.
+    double Value(std::string_view text, double fallback, std::string_view subject);
+    double Value(std::string_view text, double fallback, bool& ok, std::string_view subject);
+    // The lines that name each undefined variable, the value taken and every subject whose expression holds it.
+    std::vector<std::string> UndefinedLines() const;
+
+private:
+    std::unordered_map<std::string, std::size_t> undefinedIndex_;  // name -> its entry in Undefined
+    std::unordered_set<std::string> undefinedSubjects_;             // "name subject" seen
 };
 
 // The sign of a multipole component K<n>L (n = 0..4) in the lattice: knL = sign x the MAD-X value, skew with
@@ -121,6 +140,13 @@ struct TMadxContext {
 int MadxMultipoleSign(bool skew, bool strictSigns, int n);
 // The same for the entry n of KSL: knL of order -(n + 1) = sign x the MAD-X value.
 int MadxSkewComponentSign(bool strictSigns, int n);
+
+// MAD-X's misalignment attributes, of a definition or a placement.
+inline constexpr std::string_view MadxMisalignKeys[5] = {"DX", "DY", "DTHETA", "DPHI", "DPSI"};
+// The misalignment table that holds MAD-X's misalignment k (MadxMisalignKeys) of row r: the shifts and angles
+// towards +x and +y, and DPSI as a tilt; and the sign of the table's value to MAD-X's (strict signs mirror x).
+double& MadxMisalignmentOf(int k, int r);
+double MadxMisalignmentSign(bool strictSigns, int k);
 
 // The factors that turn the program's coordinates x, x', z, z', l, dp/p into MAD-X's x, px, y, py, t = l / beta,
 // pt = beta dp/p for the beam's beta (strict signs mirror x and px): a user's matrix M is MAD-X's MATRIX with
@@ -136,7 +162,9 @@ void ClassifyMadxStatements(std::string_view fileText, TMadxContext& c);
 void MadxReadTitle(TMadxContext& c);
 // Evaluates the variable table.
 void MadxReadVariables(TMadxContext& c);
-// The beam particle and energy of the first BEAM statement; sets BeamItems.
+// The beam particle and energy that MAD-X would use for the sequence read: every BEAM statement updates the beam it
+// names (SEQUENCE=, else the default beam), and a sequence's own beam goes before the default one; sets BeamItems
+// and notes the statements taken. Without a BEAM statement the beam is left as it is.
 void MadxReadBeam(TMadxContext& c);
 // Decodes every element definition into the units its members become (Definitions); the lattice table keeps only
 // the rows it held (row UnitCount + 1 serves as the scratch row of the decoding and is cleared again).

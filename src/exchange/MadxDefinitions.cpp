@@ -162,6 +162,13 @@ constexpr int MultipoleSigns[2][2][5] = {{{-1, -1, -1, -1, -1}, {1, -1, 1, -1, 1
 
 }  // namespace
 
+double& MadxMisalignmentOf(int k, int r) {
+    PosTable* const tables[5] = {&MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt};
+    return (*tables[k])[r];
+}
+
+double MadxMisalignmentSign(bool strictSigns, int k) { return strictSigns && (k == 0 || k == 2 || k == 4) ? -1.0 : 1.0; }
+
 int MadxMultipoleSign(bool skew, bool strictSigns, int n) { return MultipoleSigns[skew][strictSigns][n]; }
 
 int MadxSkewComponentSign(bool strictSigns, int n) { return -MultipoleSigns[1][strictSigns][n]; }
@@ -221,20 +228,28 @@ public:
             c_.Messages.push_back(d_.Name + " Set as DRIFT. Its electric field is not supported: the orbit it "
                                             "deflects is left out.");
         if (d_.Keyword == "MATRIX") UserMatrix();
+        if (d_.Keyword == "HKICKER" || d_.Keyword == "VKICKER" || d_.Keyword == "KICKER" || d_.Keyword == "TKICKER")
+            CorrectorKicks();
         if (d_.Keyword == "SROTATION") {
             // Its ANGLE turns the planes about the beam axis (strict signs mirror it), as a roll does.
             BendAngleX[r_] = 0;
             RollAngle[r_] = Strict() ? -angle_ : angle_;
         }
         if (kind && !kind->LeftOut.empty()) NotRepresented(*kind);
+
         if (d_.Keyword == "MULTIPOLE") return MultipoleUnits();
         std::vector<TSavedRow> units(1, Blank());
         units[0].Take(r_);
         return units;
     }
 
+    // The definition gives a misalignment other than 0 (which its units carry).
+    bool Misaligned() const { return misaligned_; }
+
 private:
-    double V(const TMadxAttribute& a) { return c_.Value(a.Value, 999.0); }
+    double V(const TMadxAttribute& a) { return c_.Value(a.Value, 999.0, Subject(a.Key)); }
+    // The element and attribute that a value belongs to, as the list names them.
+    std::string Subject(std::string_view key) const { return d_.Name + " " + std::string(key); }
     // The value in the lattice's unit, factor times the file's: a value whose conversion is no finite number is
     // listed as too large and read as one that cannot be evaluated.
     double V(const TMadxAttribute& a, double factor) { return Scaled(a, V(a), factor); }
@@ -250,7 +265,7 @@ private:
     // LAG of 0.75 is -pi/2); a value that cannot be evaluated stays 999 x 2 pi, as the list says.
     void Lag(const TMadxAttribute& a) {
         bool ok = true;
-        const double v = c_.Value(a.Value, 999.0, ok);
+        const double v = c_.Value(a.Value, 999.0, ok, Subject(a.Key));
         const double phase = Scaled(a, v, 2 * std::numbers::pi);
         SyncPhase[r_] = ok && std::isfinite(v * 2 * std::numbers::pi) ? std::remainder(phase, 2 * std::numbers::pi)
                                                                       : phase;
@@ -288,8 +303,55 @@ private:
         else if (k == "EX" || k == "EY" || k == "EXL" || k == "EYL") field_ = field_ || V(a) != 0;
         else if (k.size() == 4 && k.starts_with("RM") && k[2] >= '1' && k[2] <= '6' && k[3] >= '1' && k[3] <= '6')
             rm_[k[2] - '1'][k[3] - '1'] = V(a);
+        else if (k == "KICK") kick_ = V(a);
+        else if (k == "HKICK") hkick_ = V(a);
+        else if (k == "VKICK") vkick_ = V(a);
+        else if (k == "CHKICK") chkick_ = V(a);
+        else if (k == "CVKICK") cvkick_ = V(a);
         else if (k.size() == 5 && (k.starts_with("KICK") || k.starts_with("TM")))
             beyondFirstOrder_ = beyondFirstOrder_ || V(a) != 0;
+        else if (d_.Keyword != "TRANSLATION") Misalignment(a);
+    }
+
+    // The deflection of a corrector [rad] as MAD-X gives it: an HKICKER's KICK, or its HKICK where KICK is 0 (a
+    // VKICKER's the same with VKICK), a KICKER's or TKICKER's HKICK and VKICK, each with the corrector setting
+    // CHKICK or CVKICK added, and turned by its TILT. It goes into the unit's dipole-kick memory, where the program
+    // adds it to the slopes at the unit's entrance (strict signs mirror x).
+    void CorrectorKicks() {
+        const std::string& k = d_.Keyword;
+        const double h = (k == "HKICKER" ? (kick_ != 0 ? kick_ : hkick_) : k == "VKICKER" ? 0.0 : hkick_) + chkick_;
+        const double v = (k == "VKICKER" ? (kick_ != 0 ? kick_ : vkick_) : k == "HKICKER" ? 0.0 : vkick_) + cvkick_;
+        const double t = Strict() ? -RollAngle[r_] : RollAngle[r_];  // MAD-X's TILT
+        const double px = h * std::cos(t) - v * std::sin(t), py = h * std::sin(t) + v * std::cos(t);
+        KickMemory[2 * r_ - 1] = Strict() ? -px : px;
+        KickMemory[2 * r_] = py;
+        if (px == 0 && py == 0) return;
+        Tally(": corrector kicks (KICK, HKICK, VKICK, CHKICK, CVKICK), read into the dipole-kick memory: the closed "
+              "orbit, tracking and the ring rebuilt about the distorted orbit take them, the Twiss functions are those "
+              "of the design orbit.",
+              " corrector kick (KICK, HKICK, VKICK, CHKICK, CVKICK), read into the dipole-kick memory: the closed "
+              "orbit, tracking and the ring rebuilt about the distorted orbit take it, the Twiss functions are those "
+              "of the design orbit.");
+        if (UnitLength[r_] != 0)
+            Tally(": correctors of a length whose kick acts at their entrance, where MAD-X gives it at their centre: "
+                  "the orbit behind each is offset by half its length times its kick.",
+                  " corrector of a length whose kick acts at its entrance, where MAD-X gives it at its centre: the "
+                  "orbit behind it is offset by half its length times its kick.");
+    }
+
+    // DX, DY, DTHETA, DPHI and DPSI of a definition misalign every unit of it, as MAD-X applies them (a
+    // placement's own override them); DS, a shift along the beam, is left out. A TRANSLATION's DX, DY and DS
+    // are the shift it stands for.
+    void Misalignment(const TMadxAttribute& a) {
+        for (int k = 0; k < 5; ++k)
+            if (a.Key == MadxMisalignKeys[k]) {
+                const double v = V(a);
+                MadxMisalignmentOf(k, r_) = MadxMisalignmentSign(Strict(), k) * v;
+                misaligned_ = misaligned_ || v != 0;
+            }
+        if (a.Key == "DS" && V(a) != 0)
+            Tally(": misaligned by a DS along the beam in their definitions, which is left out.",
+                  " misaligned by a DS along the beam in its definition, which is left out.");
     }
 
     // MAD-X's MATRIX as the program's user matrix: the inverse of the writer's conversion into an auxiliary set
@@ -356,7 +418,7 @@ private:
         const std::vector<std::string_view> parts = SplitMadxItems(inner);
         for (std::size_t n = 0; n < parts.size(); ++n) {
             if (parts[n].empty()) continue;
-            const double v = c_.Value(parts[n], 999.0);
+            const double v = c_.Value(parts[n], 999.0, Subject((skew ? "KSL[" : "KNL[") + std::to_string(n) + "]"));
             if (n <= 4) Component(static_cast<int>(n), v, skew, true);
             else if (v != 0) beyondDecapole_ = true;
         }
@@ -528,6 +590,8 @@ private:
     bool beyondFirstOrder_ = false;  // a MATRIX with kicks or second-order terms
     double fintx_ = -1;              // MAD-X's FINTX: the exit face's fringe integral, FINT where negative
     bool killEntry_ = false, killExit_ = false;  // KILL_ENT_FRINGE, KILL_EXI_FRINGE
+    bool misaligned_ = false;                      // a misalignment other than 0 in the definition
+    double kick_ = 0, hkick_ = 0, vkick_ = 0, chkick_ = 0, cvkick_ = 0;  // a corrector's deflections [rad]
 };
 
 // A switch of MAD-X's OPTION statement as the file leaves it (KEY=TRUE or FALSE, +KEY or KEY, -KEY): MAD-X takes
@@ -586,6 +650,7 @@ void MadxReadElements(TMadxContext& c) {
         if (kind && !kind->Message.empty()) c.Messages.push_back(d.Name + std::string(kind->Message));
         TRowBuilder builder(c, d, scratch);
         d.Units = builder.Build(type, kind);
+        d.Misaligned = builder.Misaligned();
         const TMadxDefinition* before = c.FindDefinition(p.Label);
         if (before && SameTextNoCase(before->Head, p.Head) && before->Units == d.Units) {
             // The element stated again as it was (a SAVEd file states each one before its sequence and in it).

@@ -167,10 +167,25 @@ void MadxReadLines(TMadxContext& c) {
         }
         std::vector<std::string_view> members = SplitMadxItems(list);
         std::erase(members, std::string_view());
-        for (const std::string_view m : members) WriteMadxMember(c, m);
+        for (const std::string_view m : members) {
+            const int first = UnitCount + 1;
+            WriteMadxMember(c, m);
+            // MAD-X takes the misalignments of a definition for the members of a SEQUENCE only (its SAVE writes a
+            // LINE as a SEQUENCE, where they act).
+            const TMadxDefinition* d = c.FindDefinition(m);
+            if (!(d && d->Misaligned)) continue;
+            for (int r = first; r <= UnitCount; ++r)
+                for (int k = 0; k < 5; ++k) MadxMisalignmentOf(k, r) = 0;
+            c.Tally(": misaligned (DX, DY, DTHETA, DPHI, DPSI) in their definitions, which MAD-X leaves out for the "
+                    "members of a LINE (it takes them in a SEQUENCE): read without them.",
+                    d->Name, false,
+                    d->Name + " misaligned (DX, DY, DTHETA, DPHI, DPSI) in its definition, which MAD-X leaves out for "
+                              "the members of a LINE (it takes them in a SEQUENCE): read without them.");
+        }
         lines.emplace_back(p.Label, std::move(members));
     }
     ReportSelfContainingLines(c, lines);
+    c.FlushTallies();
 }
 
 namespace {
@@ -187,24 +202,29 @@ struct TSequenceMember {
     double Position = 0;
     double Length = 0;
     double Misalign[5] = {};  // MAD-X's DX, DY [m], DTHETA, DPHI, DPSI [rad] of the placement
+    bool Given[5] = {};       // the placement gives that one (over the definition's)
     double Ds = 0;            // its DS [m]
 };
 
-// MAD-X's misalignment keys of a placement, in the order of TSequenceMember::Misalign.
-constexpr std::string_view MisalignKeys[5] = {"DX", "DY", "DTHETA", "DPHI", "DPSI"};
-
-// The units of rows first..last take the misalignment of their placement: MAD-X's shifts and angles towards +x
-// (strict signs mirror x) and +y, and DPSI as a tilt, which the program's misalignment table holds alike.
+// The units of rows first..last take the misalignments their placement gives over those of their definition:
+// MAD-X's shifts and angles towards +x (strict signs mirror x) and +y, and DPSI as a tilt, which the program's
+// misalignment table holds alike.
 void PlaceMisalignment(TMadxContext& c, const TSequenceMember& m, int first, int last) {
-    const double mirror = c.StrictSigns ? -1.0 : 1.0;
     const double (&v)[5] = m.Misalign;
-    for (int r = first; r <= last; ++r) {
-        MisalignX[r] = mirror * v[0];
-        MisalignZ[r] = v[1];
-        MisalignXAngle[r] = mirror * v[2];
-        MisalignZAngle[r] = v[3];
-        MisalignTilt[r] = mirror * v[4];
-    }
+    bool fromDefinition = false;  // a misalignment of the definition that the placement does not give
+    for (int k = 0; k < 5; ++k)
+        for (int r = first; r <= last; ++r) {
+            if (m.Given[k]) MadxMisalignmentOf(k, r) = MadxMisalignmentSign(c.StrictSigns, k) * v[k];
+            else fromDefinition = fromDefinition || MadxMisalignmentOf(k, r) != 0;
+        }
+    if (fromDefinition)
+        c.Tally(": misaligned (DX, DY, DTHETA, DPHI, DPSI) in their definitions, which the misalignment table keeps for "
+                "each of their placements without values of their own: tracking and the error statistics take them, "
+                "the optics and closed orbits leave them out.",
+                m.Name, false,
+                m.Name + " misaligned (DX, DY, DTHETA, DPHI, DPSI) in its definition, which the misalignment table "
+                          "keeps for each of its placements without values of their own: tracking and the error "
+                          "statistics take them, the optics and closed orbits leave them out.");
     if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0)
         c.Tally(": placed with misalignments (DX, DY, DTHETA, DPHI, DPSI), which the misalignment table keeps: "
                 "tracking and the error statistics take them, the optics and closed orbits leave them out.",
@@ -285,7 +305,7 @@ void MadxReadSequence(TMadxContext& c) {
             const TMadxAttribute a = ParseMadxAttribute(item);
             if (a.Key == "L" || a.Key == "LENGTH") {
                 bool ok = true;
-                const double v = c.Value(a.Value, length, ok);
+                const double v = c.Value(a.Value, length, ok, std::string(header.Label) + " SEQUENCE L");
                 if (ok) length = v, hasLength = true;
             } else if (a.Key == "REFPOS") {
                 refposText = MadxUnquote(a.Value);
@@ -304,11 +324,12 @@ void MadxReadSequence(TMadxContext& c) {
             bool hasAt = false;
             for (const std::string_view item : p.Items) {
                 const TMadxAttribute a = ParseMadxAttribute(item);
-                if (a.Key == "AT") m.At = c.Value(a.Value, 999.0), hasAt = true;
+                if (a.Key == "AT") m.At = c.Value(a.Value, 999.0, m.Name + " AT"), hasAt = true;
                 if (a.Key == "FROM") m.From = MadxUnquote(a.Value);
-                for (std::size_t k = 0; k < std::size(MisalignKeys); ++k)
-                    if (a.Key == MisalignKeys[k]) m.Misalign[k] = c.Value(a.Value, 0.0);
-                if (a.Key == "DS") m.Ds = c.Value(a.Value, 0.0);
+                for (std::size_t k = 0; k < std::size(MadxMisalignKeys); ++k)
+                    if (a.Key == MadxMisalignKeys[k])
+                        m.Misalign[k] = c.Value(a.Value, 0.0, m.Name + " " + a.Key), m.Given[k] = true;
+                if (a.Key == "DS") m.Ds = c.Value(a.Value, 0.0, m.Name + " DS");
             }
             if (!hasAt) c.Messages.push_back(MadxShortText(m.Name) + " has no position AT in the SEQUENCE. Position 999 used.");
             members.push_back(std::move(m));
@@ -317,7 +338,7 @@ void MadxReadSequence(TMadxContext& c) {
         if (!refposText.empty() && std::none_of(members.begin(), members.end(), [&](const TSequenceMember& m) {
                 return UpperCase(m.Name) == UpperCase(refposText);
             }))
-            refpos = c.Value(refposText, refpos);
+            refpos = c.Value(refposText, refpos, std::string(header.Label) + " SEQUENCE REFPOS");
         ResolvePositions(c, members, length);
         std::stable_sort(members.begin(), members.end(),
                          [](const TSequenceMember& a, const TSequenceMember& b) { return a.Position < b.Position; });

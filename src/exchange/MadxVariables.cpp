@@ -73,7 +73,24 @@ bool TMadxSymbols::Known(int e, const TMemo* memo) const {
 TMadxSymbols::TValue TMadxSymbols::Stored(int e, const TMemo* memo) const {
     if (memo) return memo->at(e);
     const TEntry& en = entries_[static_cast<std::size_t>(e)];
-    return {en.Err, en.Value};
+    return {en.Err, en.Value, en.Undefined};
+}
+
+std::int32_t TMadxSymbols::UndefinedSet(std::vector<std::int32_t>& ids) {
+    if (ids.empty()) return -1;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::string key;
+    for (const std::int32_t id : ids) key += std::to_string(id) + ",";
+    const auto [it, added] = undefinedSetIds_.emplace(key, static_cast<std::int32_t>(undefinedSets_.size()));
+    if (added) undefinedSets_.push_back(ids);
+    return it->second;
+}
+
+void TMadxSymbols::AddUndefined(std::int32_t set, std::vector<std::int32_t>& ids) const {
+    if (set < 0) return;
+    const std::vector<std::int32_t>& members = undefinedSets_[static_cast<std::size_t>(set)];
+    ids.insert(ids.end(), members.begin(), members.end());
 }
 
 // References nest at most this deep (an element attribute that refers to one that refers to one ...).
@@ -111,16 +128,20 @@ TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, TMemo* memo) 
     TReferences references;
     ResolveReferences(text, memo, references);
     // The lookup reaches its state through one pointer, which the function object keeps without an allocation.
+    // The undefined variables met: those of the text, and those the values it uses met.
+    std::vector<std::int32_t> undefined;
     struct TScope {
         TMadxSymbols& Symbols;
         TMemo* Memo;
         const TReferences& References;
-    } scope{*this, memo, references};
-    EvaluateMadxExpression(text, r.Value, r.Err, [s = &scope](std::string_view name, double& value, int& err) {
+        std::vector<std::int32_t>& Undefined;
+    } scope{*this, memo, references, undefined};
+    const TMadxLookup lookup = [s = &scope](std::string_view name, double& value, int& err) {
         for (const auto& [ref, v] : s->References)
             if (ref == name) {
                 value = v.Value;
                 err = v.Err;
+                s->Symbols.AddUndefined(v.Undefined, s->Undefined);
                 return true;
             }
         const TMadxSymbols& self = s->Symbols;
@@ -132,11 +153,21 @@ TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, TMemo* memo) 
             value = 0.0;
             return true;
         }
-        const TValue v = en.Deferred ? self.Stored(k, s->Memo) : TValue{en.Err, en.Value};
+        const TValue v = en.Deferred ? self.Stored(k, s->Memo) : TValue{en.Err, en.Value, en.Undefined};
         value = v.Value;
         err = v.Err;
+        self.AddUndefined(v.Undefined, s->Undefined);
         return true;
-    });
+    };
+    const TMadxUndefined unknown = [s = &scope](std::string_view name) {
+        TMadxSymbols& self = s->Symbols;
+        const auto [it, added] =
+            self.undefinedIds_.emplace(std::string(name), static_cast<std::int32_t>(self.undefinedNames_.size()));
+        if (added) self.undefinedNames_.emplace_back(name);
+        s->Undefined.push_back(it->second);
+    };
+    EvaluateMadxExpression(text, r.Value, r.Err, lookup, &unknown);
+    r.Undefined = UndefinedSet(undefined);
     return r;
 }
 
@@ -172,6 +203,7 @@ TMadxSymbols::TValue TMadxSymbols::ValueAt(int e, TMemo* memo) {
         } else {
             en.Value = v.Value;
             en.Err = static_cast<std::int16_t>(v.Err);
+            en.Undefined = v.Undefined;
             en.Evaluated = true;
         }
         en.Open = false;
@@ -209,6 +241,7 @@ void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
             const TValue r = EvaluateWithNames(en.Text, &memo);
             en.Err = static_cast<std::int16_t>(r.Err);
             en.Value = r.Value;
+            en.Undefined = r.Undefined;
         }
         TName& n = names_[static_cast<std::size_t>(en.Name)];
         n.Current = e;
@@ -226,7 +259,8 @@ void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
     evaluated_ = true;
 }
 
-void TMadxSymbols::EvaluateFinal(std::string_view text, double& value, int& err) {
+void TMadxSymbols::EvaluateFinal(std::string_view text, double& value, int& err, std::vector<std::string>* undefined) {
+    if (undefined) undefined->clear();
     // A plain number, most attribute values, names no variable: its value is the evaluator's first answer.
     if (ParseReal(text, value)) {
         err = 0;
@@ -236,6 +270,9 @@ void TMadxSymbols::EvaluateFinal(std::string_view text, double& value, int& err)
     value = r.Value;
     err = r.Err;
     if (err != 0) CellTextBuffer = UpperCase(text.substr(0, 255));
+    if (undefined && r.Undefined >= 0)
+        for (const std::int32_t id : undefinedSets_[static_cast<std::size_t>(r.Undefined)])
+            undefined->push_back(undefinedNames_[static_cast<std::size_t>(id)]);
 }
 
 bool TMadxSymbols::FinalValue(std::string_view name, double& value, int& err) {

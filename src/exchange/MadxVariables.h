@@ -36,8 +36,13 @@ public:
     // Evaluates every assignment, the immediate ones in file order first; appends one message per failing
     // assignment, in file order. A variable whose value needs itself fails with code 9.
     void EvaluateAll(std::vector<std::string>& messages);
-    // Evaluates text with the final values of the variables (after EvaluateAll).
-    void EvaluateFinal(std::string_view text, double& value, int& err);
+    // Evaluates text with the final values of the variables (after EvaluateAll). A variable that no assignment
+    // defines, in text or in the assignments it uses, is 0, as MAD-X takes it; undefined, where given, receives
+    // the upper-case names of those it met, each once, in their order.
+    void EvaluateFinal(std::string_view text, double& value, int& err, std::vector<std::string>* undefined = nullptr);
+    // Whether some assignment of the file gives the variable of that name a value (one used before its first
+    // assignment is undefined where it is used).
+    bool Assigned(std::string_view name) const { return FindName(name) >= 0; }
     // The final value of the variable of that name; false when there is none.
     bool FinalValue(std::string_view name, double& value, int& err);
 
@@ -47,6 +52,7 @@ private:
         std::string_view Text;
         double Value = 0;
         std::int32_t Name = 0;  // the index of its name
+        std::int32_t Undefined = -1;  // the set of undefined variables its value met (undefinedSets_), -1 none
         std::int16_t Err = 0;
         bool Deferred = false;
         bool Evaluated = false;  // the value and error are final
@@ -63,6 +69,7 @@ private:
     struct TValue {
         int Err = 0;
         double Value = 0;
+        std::int32_t Undefined = -1;
     };
     // Deferred values as seen from the first pass's place in the file. The routines below take a memo for the
     // first pass and none (nullptr) at the end of the file, where the entries keep their own final values.
@@ -85,7 +92,18 @@ private:
     using TReferences = std::vector<std::pair<std::string, TValue>>;
     void ResolveReferences(std::string_view text, TMemo* memo, TReferences& out);
 
+    // The set of the ids (undefinedNames_) in ids, sorted, as an index into undefinedSets_; -1 for none.
+    std::int32_t UndefinedSet(std::vector<std::int32_t>& ids);
+    // Adds the members of set to ids.
+    void AddUndefined(std::int32_t set, std::vector<std::int32_t>& ids) const;
+
     std::deque<TEntry> entries_;
+    // The variables that expressions use but no assignment in front of them defines, in upper case, and the sets
+    // of them that values met (few: most values meet none).
+    std::vector<std::string> undefinedNames_;
+    std::unordered_map<std::string, std::int32_t> undefinedIds_;
+    std::vector<std::vector<std::int32_t>> undefinedSets_;
+    std::unordered_map<std::string, std::int32_t> undefinedSetIds_;
     std::deque<TName> names_;
     std::vector<std::int32_t> index_;  // open addressing over names_, -1 for a free slot; a power of two long
     bool evaluated_ = false;            // EvaluateAll has run since the last Add

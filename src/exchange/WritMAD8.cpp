@@ -417,6 +417,23 @@ void UnwrittenMisalignments(std::vector<std::string>& m) {
                     " misaligned: misalignments are not written (MAD-X's TWISS would take them into its orbit).");
 }
 
+// The line of the dipole kicks the file has no place for: MAD-X's correctors carry the kicks of their planes (an
+// HKICKER the horizontal, a VKICKER the vertical, a KICKER both); the kicks of other units, of the other plane
+// of a one-plane corrector and of the lattice's exit are not written.
+void UnwrittenKicks(std::vector<std::string>& m) {
+    if (!KickMemoryHolds(TKickKind::Dipole)) return;
+    int unwritten = 0;
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        const std::string type = i <= UnitCount ? Trim(UnitType[i].view()) : std::string();
+        const bool h = type == "HCORR" || type == "HVCOR", v = type == "VCORR" || type == "HVCOR";
+        if ((!h && KickMemory[2 * i - 1] != 0) || (!v && KickMemory[2 * i] != 0)) ++unwritten;
+    }
+    if (unwritten > 0)
+        m.push_back(std::to_string(unwritten) + (unwritten == 1 ? " unit holds" : " units hold") +
+                    " dipole kicks that the file has no place for (kicks at units other than correctors, or in the "
+                    "plane a one-plane corrector does not kick): they are not written.");
+}
+
 void LineLines(const std::string& name, const std::vector<std::string>& members, std::vector<std::string>& out) {
     const std::size_t n = members.size();
     auto group = [&](std::size_t a) {
@@ -557,6 +574,7 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
         for (const TMadxDefinitionText& d : definitions)
             if (d.Name != d.Series) m.push_back(VariantLine(d));
         UnwrittenMisalignments(m);
+        UnwrittenKicks(m);
         // A structure's problems are those of its first unit.
         for (int i = 1; i <= UnitCount; ++i)
             if (!furtherCell[std::size_t(i)]) w.Problems(i);

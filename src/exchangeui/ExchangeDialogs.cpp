@@ -1,6 +1,8 @@
 // The launchers of the exchange dialogs and their message list.
 #include "exchangeui/ExchangeDialogs.h"
 
+#include <algorithm>
+
 #include "core/NumberText.h"
 #include "core/WindowRegistry.h"
 #include "exchangeui/LoadMadX.h"
@@ -47,7 +49,39 @@ void ShowMessageLines(TListBox& list, const std::vector<std::string>& lines) {
     for (const std::string& line : ListLinesOf(lines, [&list](std::string_view t) { return ShowsWhole(list, t); }))
         items.Add(line);
     items.EndUpdate();
-    list.SetItemIndex(items.Count() - 1);
+    if (items.Count() > 0) list.SetItemIndex(0);
+    list.SetTopIndex(0);
+}
+
+// The rows a list keeps at least when its dialog is made smaller than it was built.
+constexpr int MinimumListRows = 4;
+
+void LetMessageListGrow(TForm& dialog, TListBox& list, const std::vector<TControl*>& below) {
+    const TPoint design = dialog.DesignClientSize();
+    const int rightMargin = design.X - (list.Left() + list.Width());
+    const int bottomMargin = design.Y - (list.Top() + list.Height());
+    struct TPlace {
+        TControl* Control;
+        int FromBottom, FromRight;
+        bool Right;
+    };
+    std::vector<TPlace> places;
+    for (TControl* c : below)
+        places.push_back({c, design.Y - c->Top(), design.X - c->Left(), c->Left() > design.X / 2});
+    const int rowHeight = std::max(list.Font().Height() < 0 ? -list.Font().Height() : list.Font().Height(), 12) + 4;
+    const int shrink = std::max(0, list.Height() - MinimumListRows * rowHeight);
+    dialog.SetBorderStyle(bsSizeable);
+    dialog.SetBorderIcons(biSystemMenu | biMaximize);
+    dialog.SetMinimumClientSize(design.X, design.Y - shrink);
+    TListBox* l = &list;
+    dialog.OnResize = [&dialog, l, places, rightMargin, bottomMargin](TObject*) {
+        const int w = dialog.ClientWidth(), h = dialog.ClientHeight();
+        const int width = std::max(w - rightMargin - l->Left(), 1), height = std::max(h - bottomMargin - l->Top(), 1);
+        l->SetBounds(l->Left(), l->Top(), width, height);
+        for (const TPlace& p : places)
+            p.Control->SetBounds(p.Right ? w - p.FromRight : p.Control->Left(), h - p.FromBottom, p.Control->Width(),
+                                 p.Control->Height());
+    };
 }
 
 void GoOnWith(TForm& dialog, TButton& next, bool answersEsc) {

@@ -10,12 +10,20 @@
 namespace latticor {
 
 class TButton;
+class TControl;
 class TForm;
 class TListBox;
 
-// Shows the lines in the dialog's message list in place of what it held, the last line selected; a line too wide
-// for the list goes on in further lines (ListLinesOf).
+// Shows the lines in the dialog's message list in place of what it held, from its first line, which is selected
+// (the dialogs list what changes the lattice first); a line too wide for the list goes on in further lines
+// (ListLinesOf).
 void ShowMessageLines(TListBox& list, const std::vector<std::string>& lines);
+
+// The message list of a dialog grows with the dialog: the dialog takes a sizeable border, the list keeps its
+// margins to the dialog's sides and to the controls below it, which keep their places from the dialog's bottom
+// (and from its right side, those in its right half). The dialog can be made smaller than it was built only by
+// the list's height, down to a few lines.
+void LetMessageListGrow(TForm& dialog, TListBox& list, const std::vector<TControl*>& below);
 
 // The items that show the lines in a list whose width shows a text whole when fits(text): a line that does not
 // fit is broken at its blanks, the lines that go on from it indented by three blanks; a word that fits in no line

@@ -27,6 +27,7 @@ TLoadMADXDlg::TLoadMADXDlg(TComponent* owner) : TForm(owner) {
                     .OnClick(this, &TLoadMADXDlg::OnClick_Cancel);
     OKLoadBtn = b.Button("OKLoadBtn", "OK - Return to Main Window", {492, MadxButtonTop, 220, 30}, mrOk);
     b.At(MadxDialogLeft(), MadxDialogTop());
+    LetMessageListGrow(*this, *ListBox1, {CancelBtn, OKLoadBtn});
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetName("OpenDialog1");
     OpenDialog1->Title = "Open a MADX lattice file";

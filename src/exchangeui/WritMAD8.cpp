@@ -27,6 +27,7 @@ TMADXDlg::TMADXDlg(TComponent* owner) : TForm(owner) {
     OKSaveBtn = b.Button("OKSaveBtn", "OK Save File", {532, MadxButtonTop, 180, 30}, mrOk)
                     .OnClick(this, &TMADXDlg::OnClick_Save);
     b.At(MadxDialogLeft(), MadxDialogTop());
+    LetMessageListGrow(*this, *ListBox1, {CancelBtn, OKSaveBtn});
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
     SaveDialog1->Title = "Save MAD lattice file";

@@ -26,6 +26,7 @@ TTrace3D_Dlg::TTrace3D_Dlg(TComponent* owner) : TForm(owner) {
                       .OnClick(this, &TTrace3D_Dlg::Continue_Click);
     OKSaveBtn = b.Button("OKSaveBtn", "OK Save file", {413, 538, 140, 28}, mrOk).OnClick(this, &TTrace3D_Dlg::OnClick_Save);
     b.At(MadxDialogLeft(), MadxDialogTop());
+    LetMessageListGrow(*this, *ListBox1, {CancelBtn, ContinueBtn, OKSaveBtn});
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
     SaveDialog1->Title = "Save TRACE-3D lattice file";

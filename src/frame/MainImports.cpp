@@ -3,6 +3,7 @@
 // comes back when nothing was decoded; and the export of the data in memory.
 #include <string_view>
 
+#include "core/BeamState.h"
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "datasheet/SheetGeometry.h"
@@ -18,7 +19,9 @@ namespace {
 
 constexpr std::string_view MadxImportInformation =
     "MADX files may not be fully decoded. Please check for:\r\n"
-    "Missing variables (999), Incorrect signs and Unsupported Elements.\r\n"
+    "Expressions that could not be evaluated (999), Incorrect signs and Unsupported Elements.\r\n"
+    "Variables that the file never defines are taken as 0, as MAD-X takes them;\r\n"
+    "the messages name them first, with every element that holds one.\r\n"
     "If there is more than one LINE or SEQUENCE the user will have to construct the final lattice.\r\n"
     "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
     "for checking and editing the decoded lattice.";
@@ -42,8 +45,11 @@ void TMain_Window::WriteFile_Click(TObject*) {
 void TMain_Window::ImportLattice(std::string_view information, const char* launcher) {
     if (!AskSaveFirst('O')) return;
     MessageBox(information, "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
-    // The decoding fills an empty lattice; the one in memory is given up only for a lattice decoded.
+    // The decoding fills an empty lattice; the one in memory is given up only for a lattice decoded. The beam in
+    // memory stays for the reading, which keeps it where the file gives none.
+    const TBeamState beam = TBeamState::Keep();
     TLatticeHold held;
+    beam.Restore();
     const int result = RunLauncher(launcher, this);
     const int beamItems = LauncherSecondResult();
     if (result == 2 || result < 0 || UnitCount == 0) {

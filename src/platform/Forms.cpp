@@ -382,6 +382,12 @@ void TForm::SetClientHeight(int ch) {
 
 TPoint TForm::DesignClientSize() const { return designClient_; }
 
+void TForm::SetMinimumClientSize(int cw, int ch) {
+    minimumClient_ = {std::max(cw, 0), std::max(ch, 0)};
+    if (FormWindow* w = Window(*this); w && !w->fixedSize)
+        w->setMinimumSize(minimumClient_.X, minimumClient_.Y + w->MenuHeight());
+}
+
 void TForm::CaptionChanged() {
     if (FormWindow* w = Window(*this)) w->setWindowTitle(detail::ToQ(Caption()));
 }
@@ -411,7 +417,7 @@ void TForm::ApplyWindowFlags() {
     if (w->fixedSize) {
         w->setFixedSize(w->size());
     } else {
-        w->setMinimumSize(0, 0);
+        w->setMinimumSize(minimumClient_.X, minimumClient_.Y > 0 ? minimumClient_.Y + w->MenuHeight() : 0);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
 }

@@ -286,6 +286,8 @@ public:
     // The client size the form asked for last (through SetClientWidth / SetClientHeight, or SetBounds less the
     // menu bar): the size it shows with whatever its border style.
     TPoint DesignClientSize() const;
+    // The smallest client size a user can drag a sizeable form to.
+    void SetMinimumClientSize(int w, int h);
     void SetVisible(bool v) override;
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
@@ -403,6 +405,7 @@ private:
     bool created_ = false;
     bool positioned_ = false;
     TPoint designClient_{320, 240};
+    TPoint minimumClient_{0, 0};
     bool sizedByClient_ = false;
     void* modalLoop_ = nullptr;
     std::unique_ptr<TCanvas> canvas_;

@@ -64,8 +64,8 @@ TEST_F(LoadMadxTest, VariablesImmediateDeferredReassignedDottedAndMixedCase) {
         ResetAllTables();
         const TMadxDecodeResult r = DecodeFixture("variables.madx", strict);
         EXPECT_EQ(r.ResultCode, MadxDecoded);
-        const std::vector<std::string> messages = {"Error. Unrecognised tokens in string. KNOTYET*2"};
-        EXPECT_EQ(r.Messages, messages);
+        // kfar, which takes knotyet as 0 where nothing has defined it yet, is no element's value.
+        EXPECT_TRUE(r.Messages.empty()) << r.Messages.front();
         ASSERT_EQ(UnitCount, 9);
         ExpectUnits({{"QF", "QUADR", 0.5}, {"D", "DRIFT", 0.25}, {"SX", "SEXTU", 0.1}, {"B", "SBEND", 1.0}},
                     "variables");
@@ -113,7 +113,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         // 1 m at 200 MHz for protons of 2 GeV (beta lambda 1.4 m): two cells, the second phased by its mode.
         {"cavf", "RFCAV", 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 200, Pi / 2, 200, false},
         {"cavf", "RFCAV", 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 200, 999, 200, false},
-        {"qu", "QUADR", 0.5, 0, 0, 0, -999, 0, 0, 0},
+        {"qu", "QUADR", 0.5, 0, 0, 0, 0, 0, 0, 0},
         // K1S alone: the quadrupole rolled by -pi/4, as MAD-X takes it.
         {"sq", "QUADR", 0.1, 0, 0, 0, -0.15, 0, 0, 0, 0, 0, 0, 0, true, -Pi / 4},
         {"sk", "SOLEN", 0, 0, 0, 0, 0, 0, 0, 0},
@@ -140,16 +140,22 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"tw", "DRIFT", 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 300, false},
     };
     const std::vector<std::string> messages = {
+        // A variable that nothing defines is 0, as MAD-X takes it; the list names it first.
+        "kqf is not defined by any statement read: taken as 0, as MAD-X takes it, in qu K1.",
         "rc Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "ec Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "oc Set as DRIFT. Finite-length OCTUPOLE not supported.",
         "de Dipole edge angles are not supported as individual elements. Edit by hand.",
-        "Error. Unrecognised tokens in string. KQF",
         "sk Zero-length solenoids are not supported.",
         "wg Unknown element type wiggler, not decoded.",
         "co Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "bk Please check this element.",
         "tw Set as DRIFT. Travelling-wave cavity not supported.",
+        "hk corrector kick (KICK, HKICK, VKICK, CHKICK, CVKICK), read into the dipole-kick memory: the closed orbit, "
+        "tracking and the ring rebuilt about the distorted orbit take it, the Twiss functions are those of the design "
+        "orbit.",
+        "hk corrector of a length whose kick acts at its entrance, where MAD-X gives it at its centre: the orbit "
+        "behind it is offset by half its length times its kick.",
         "cav: one cell of 1 m, as its length and frequency give it for the beam read: one RFCAV unit of the pure "
         "pi-mode cell field of its cavity data (A1 = 1 alone).",
         "cavf: a standing wave of 2 cells of 0.5 m in pi mode, as its length and frequency give it for the beam "
@@ -329,15 +335,21 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         // MAD-X's positron and antiproton: the electron and the proton with the opposite charge.
         {"beam, particle=positron, pc=2.5;", "positron", std::sqrt(2.5 * 2.5 + me * me) - me, 2.5, 2, {}, me},
         {"beam, particle=antiproton, energy=2;", "antiproton", 2.0 - mp, -1, 2, {}, mp},
-        {"beam, particle=electron, energy=2;\nbeam, particle=proton, energy=3;", "electron", 2.0 - me, -1, 2, {}},
+        // A later BEAM updates the beam of the one before.
+        {"beam, particle=electron, energy=2;\nbeam, particle=proton, energy=3;", "proton", 3.0 - mp, -1, 2,
+         {"The beam is that of beam,particle=electron,energy=2 and beam,particle=proton,energy=3, each BEAM updating "
+          "the one before as in MAD-X."}},
         {"nbeam = 2;\nbeam, particle=posmuon, energy=1;", "muon+", 1 - mmu, -1, 2, {}},
         {"e0 = 1.5;\nbeam, particle=negmuon, energy:=e0*2;", "muon-", 3 - mmu, -1, 2, {}},
         {"beam, particle=proton, energy=0.5;", "proton", 1.0, -1, 1,
          {"BEAM ENERGY=0.5 is not above the rest mass. The beam energy is unchanged."}},
         {"beam, particle=proton, energy=x, pc=3;", "proton", std::sqrt(9 + mp * mp) - mp, 3, 2,
-         {"Error. Unrecognised tokens in string. X"}},
+         {"x is not defined by any statement read: taken as 0, as MAD-X takes it, in BEAM ENERGY.",
+          "BEAM ENERGY=x is not above the rest mass. The beam energy is unchanged."}},
         // Without PARTICLE and MASS MAD-X's default particle, the positron; an energy not given stays.
-        {"beam;\nbeam, particle=electron;", "positron", 1.0, -1, 1, {}},
+        {"beam;", "positron", 1.0, -1, 1,
+         {"The BEAM statements give no energy (MAD-X's default is ENERGY=1, in GeV): the energy in memory, 1 GeV per "
+          "nucleon, is kept."}},
         {"beam, energy=3;", "positron", 3 - me, -1, 2, {}},
         {"beam, particle=proton, pc=1.3e153;", "proton", 1.0, -1, 1,
          {"BEAM PC=1.3e153: Momentum too high: the beam kinematics are not finite. The beam energy is unchanged."}},

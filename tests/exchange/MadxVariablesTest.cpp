@@ -49,12 +49,9 @@ TEST_F(MadxVariablesTest, FinalValuesOfAssignments) {
          0,
          9,
          {"Error. Variable defined through itself. B", "Error. Variable defined through itself. A*2"}},
-        {"use before an immediate definition",
-         {{"A", "B*2", false}, {"B", "1", false}},
-         "A",
-         0,
-         3,
-         {"Error. Unrecognised tokens in string. B*2"}},
+        // MAD-X takes a variable that no assignment in front defines as 0.
+        {"use before an immediate definition", {{"A", "B*2", false}, {"B", "1", false}}, "A", 0, 0, {}},
+        {"a variable defined nowhere", {{"A", "1", false}, {"B", "A+C*2", true}}, "B", 1, 0, {}},
         {"a failure passes on", {{"A", "1/0", false}, {"B", "A+1", true}}, "B", 0, 8,
          {"Error. Division by zero. 1/0", "Error. Division by zero. A+1"}},
         {"a failed variable is not stored", {{"A", "1E400", false}}, "A", 0, 24, {"Error. Number too large. 1E400"}},
@@ -146,7 +143,7 @@ TEST_F(MadxVariablesTest, ValueTextsAndLookup) {
     EXPECT_EQ(s.ValueText(1), "x+") << "a failed value keeps its text";
     EXPECT_EQ(s.ValueText(2), "0.333333333333333") << "15 significant digits";
     EXPECT_TRUE(s.Deferred(0));
-    EXPECT_EQ(s.Error(1), 3);
+    EXPECT_EQ(s.Error(1), 5) << "x, which nothing defines, is 0; the text ends in a sign";
     double v = 0;
     int err = 0;
     EXPECT_TRUE(s.FinalValue("THIRD", v, err));

@@ -297,10 +297,16 @@ TEST_F(MadxWholeReadingTest, MachinesOfMadxsTestTreeLoadWhole) {
     ExpectClose(TuneX, MadxReference("sps_saved.q1"), MadxRel, 0, "SPS q1");
     ExpectClose(TuneZ, MadxReference("sps_saved.q2"), MadxRel, 0, "SPS q2");
 
-    // TI2 states each of its elements twice; what is left out comes first.
+    // TI2 states each of its elements twice; what is left out comes first, behind the correctors' settings that
+    // no strength file of its SAVE defines.
     ResetAllTables();
     r = DecodeFixture("ti2_saved.madx", false);
     ASSERT_EQ(r.ResultCode, MadxDecoded);
+    ASSERT_FALSE(r.Messages.empty());
+    EXPECT_TRUE(r.Messages[0].starts_with("47 variables that no statement read defines, each the KICK of one element, "
+                                          "are taken as 0, as MAD-X takes them: acibv.20304 in mciav.20304, "))
+        << r.Messages[0];
+    r.Messages.erase(r.Messages.begin());
     messages = {"tcdiv Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
                 "tcdim Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
                 "tcdih Set as DRIFT. Please enter Collimator aperture as chamber aperture.",

@@ -85,7 +85,7 @@ TEST_F(LoadMadXDlgTest, EachFixtureLoadsAsTheDecoderDecodesIt) {
             EXPECT_EQ(run.Result, expected.ResultCode) << what;
             EXPECT_EQ(run.BeamItems, expected.BeamItems) << what;
             EXPECT_EQ(run.Lines, run.Expected) << what;
-            EXPECT_EQ(run.Selected, static_cast<int>(run.Lines.size()) - 1) << what << ": the last line is selected";
+            EXPECT_EQ(run.Selected, 0) << what << ": the list opens at its first line";
             EXPECT_TRUE(run.ButtonsDisabled) << what << ": one file per dialog";
             ASSERT_EQ(UnitCount, units) << what;
             const std::vector<TUnitRow> loaded = Rows(1, UnitCount);
@@ -323,7 +323,9 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     EXPECT_EQ(session_->Messages()[0].Caption, "IMPORTANT  INFORMATION");
     EXPECT_EQ(session_->Messages()[0].Text,
               "MADX files may not be fully decoded. Please check for:\r\n"
-              "Missing variables (999), Incorrect signs and Unsupported Elements.\r\n"
+              "Expressions that could not be evaluated (999), Incorrect signs and Unsupported Elements.\r\n"
+              "Variables that the file never defines are taken as 0, as MAD-X takes them;\r\n"
+              "the messages name them first, with every element that holds one.\r\n"
               "If there is more than one LINE or SEQUENCE the user will have to construct the final lattice.\r\n"
               "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
               "for checking and editing the decoded lattice.");

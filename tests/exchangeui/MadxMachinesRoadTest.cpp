@@ -1,6 +1,7 @@
 // Machines of MAD-X's test tree as a user takes them: opened with the main window's "Open a MADX file...", checked
 // as the Edit Window checks a lattice, and analysed by the ring road: MAD-X's tunes (the numbers of
 // tests/data/madx_reader_reference.txt).
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "ExchangeTestSupport.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
+#include "beam/Kinematics.h"
 #include "beamui/ConfirmI.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
@@ -22,6 +24,8 @@
 
 namespace latticor::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 // MAD-X prints 16 digits; the two programs' products over a ring differ in their last few bits.
 constexpr double MadxRel = 1e-10;
@@ -94,6 +98,68 @@ TEST_F(MadxMachinesRoadTest, PlacementMisalignmentsAreOfferedAsTheMisalignmentTa
     session_->AnswerMessageBox(IDNO);  // not saved first
     OpenThroughMainWindow("ring_translation.madx");
     EXPECT_FALSE(StatusFlags[MisalignmentsSet]) << "a lattice without misalignments";
+}
+
+// The PS as its test job USEs it, on a screen of 1,024 x 768: the list opens at its first line, the variables that
+// nothing defines, and grows with its dialog; the ring road gives MAD-X's tunes.
+TEST_F(MadxMachinesRoadTest, ThePsListOpensAtItsFirstLineAndGrowsWithItsDialog) {
+    RegisterExchangeDialogs();
+    ASSERT_TRUE(Start());
+    SetScreenSize(1024, 768);
+    session_->AnswerMessageBox(IDOK);
+    session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
+        session_->AnswerFileDialog(std::string(LATTICOR_TEST_DATA) + "/madx/ps_use_saved.madx");
+        Click(*d.NormBtn);
+        TListBox& list = *d.ListBox1;
+        ASSERT_GT(list.Items().Count(), 20);
+        EXPECT_EQ(list.ItemIndex(), 0);
+        EXPECT_EQ(list.TopIndex(), 0);
+        EXPECT_TRUE(list.Items()[0].starts_with("xse is not defined by any statement read: taken as 0")) << list.Items()[0];
+        // The dialog stays on the screen, and a user can make it taller and wider: the list takes the room, the
+        // buttons stay at the bottom, the one on the right at the right.
+        EXPECT_EQ(d.BorderStyle(), bsSizeable);
+        EXPECT_LE(d.Top() + d.Height(), 768);
+        const int height = list.Height(), width = list.Width(), top = d.OKLoadBtn->Top(), left = d.OKLoadBtn->Left();
+        d.SetBounds(0, 0, d.Width() + 300, d.Height() - 40);
+        ProcessEvents();
+        d.SetBounds(0, 0, d.Width(), d.Height() + 40);
+        ProcessEvents();
+        EXPECT_EQ(list.Width(), width + 300);
+        EXPECT_EQ(list.Height(), height);
+        d.SetClientHeight(d.ClientHeight() + 100);
+        ProcessEvents();
+        EXPECT_EQ(list.Height(), height + 100);
+        EXPECT_EQ(d.OKLoadBtn->Top(), top + 100);
+        EXPECT_EQ(d.OKLoadBtn->Left(), left + 300);
+        EXPECT_EQ(d.CancelBtn->Left(), 8);
+        EXPECT_EQ(d.CancelBtn->Top(), top + 100);
+        fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/madx_ps_messages.png");
+        Click(*d.OKLoadBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->OpenMADX));
+    session_->ClearMessages();
+    CheckAndAnalyseRing("PS as its test job uses it");
+    ExpectClose(TuneX, MadxReference("ps_use_saved.q1"), MadxRel, 0, "PS q1");
+    ExpectClose(TuneZ, MadxReference("ps_use_saved.q2"), MadxRel, 0, "PS q2");
+}
+
+// A file without a BEAM statement keeps the beam in memory, which the main window's purge before the reading
+// gives back to it.
+TEST_F(MadxMachinesRoadTest, AFileWithoutABeamKeepsTheBeamInMemory) {
+    RegisterExchangeDialogs();
+    ASSERT_TRUE(Start());
+    ASSERT_NE(Settings.DefKinEnergy, 2.0);
+    KinEnergy[1] = 2.0;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    const std::string ion = IonName.str();
+    const double momentum = Momentum[1];
+    OpenThroughMainWindow("ring_correctors.madx");
+    ASSERT_EQ(UnitCount, 11);
+    EXPECT_EQ(KinEnergy[1], 2.0);
+    EXPECT_EQ(Momentum[1], momentum);
+    EXPECT_EQ(IonName.str(), ion);
+    EXPECT_FALSE(BeamIonConfirmed) << "a beam the file did not give is confirmed by the user";
 }
 
 TEST(MessageListLinesTest, ALineTooWideGoesOnInIndentedItems) {

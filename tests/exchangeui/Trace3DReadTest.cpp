@@ -81,7 +81,8 @@ protected:
             });
             Click(*d.ContinueBtn);
             lines = ItemsOf(*d.ListBox1);
-            EXPECT_EQ(d.ListBox1->ItemIndex(), d.ListBox1->Items().Count() - 1) << "the last line is selected";
+            EXPECT_EQ(d.ListBox1->ItemIndex(), 0) << "the list opens at its first line";
+            EXPECT_EQ(d.ListBox1->TopIndex(), 0);
             Click(*d.OKSaveBtn);
         });
         EXPECT_TRUE(ClickMenu(*window_->OpenTrace));

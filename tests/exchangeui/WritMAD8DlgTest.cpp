@@ -94,7 +94,7 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
         Click(*d.NormalBtn);
         normalLines = d.FileLines;
         listed = ItemsOf(*d.ListBox1);
-        EXPECT_EQ(d.ListBox1->ItemIndex(), d.ListBox1->Items().Count() - 1);
+        EXPECT_EQ(d.ListBox1->ItemIndex(), 0) << "the list opens at its first line";
         EXPECT_TRUE(d.NamesEdited);
         const std::vector<std::string> shown = session_->MessageTexts();
         EXPECT_EQ(std::count(shown.begin(), shown.end(), "MADX file created."), 0);
