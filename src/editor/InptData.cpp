@@ -377,8 +377,8 @@ void ApplyCellInput(TComponent*, int position, int column, int& result) {
     if (error != 0) {
         result = 2;
         ShowExpressionError("PLEASE RE-EDIT", error,
-                            "the cell of unit " + std::to_string(i) + " (" + Trim(UnitName[i].view()) + ")");
-        ShowErrorCode("PLEASE RE-EDIT", 1004);
+                            "the cell of unit " + std::to_string(i) + " (" + Trim(UnitName[i].view()) + ")",
+                            ErrorCodeText(1004));
         return;
     }
     switch (TableId) {

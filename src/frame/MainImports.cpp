@@ -3,6 +3,7 @@
 // comes back when nothing was decoded; and the export of the data in memory.
 #include <string_view>
 
+#include "core/BeamState.h"
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "datasheet/SheetGeometry.h"
@@ -42,8 +43,11 @@ void TMain_Window::WriteFile_Click(TObject*) {
 void TMain_Window::ImportLattice(std::string_view information, const char* launcher) {
     if (!AskSaveFirst('O')) return;
     MessageBox(information, "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
-    // The decoding fills an empty lattice; the one in memory is given up only for a lattice decoded.
+    // The decoding fills an empty lattice; the one in memory is given up only for a lattice decoded. The beam in
+    // memory stays for it: a file that names no beam, or another particle, leaves the user's beam as it is.
+    const TBeamState beam = TBeamState::Keep();
     TLatticeHold held;
+    beam.Restore();
     const int result = RunLauncher(launcher, this);
     const int beamItems = LauncherSecondResult();
     if (result == 2 || result < 0 || UnitCount == 0) {

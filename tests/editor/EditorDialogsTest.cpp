@@ -201,9 +201,10 @@ TEST_F(EditorDialogsTest, CellInputFollowsTheRulesOfItsColumn) {
     Apply(1, 1, 4, "0.25");
     EXPECT_EQ(AuxHelDipoleSets[1].TotalLength, 1.0) << "the whole element follows its slices";
 
-    session_->AnswerMessageBoxes({IDOK, IDOK});
+    session_->AnswerMessageBox(IDOK);
     EXPECT_EQ(Apply(1, 1, 4, "1+"), 2);
-    EXPECT_EQ(session_->MessageTexts().back(), "Cannot decipher parameter value.");
+    EXPECT_EQ(session_->MessageTexts().back(),
+              "Cannot decipher parameter value.\r\nSyntax error.\r\nField: the cell of unit 1 (HEL)");
     EXPECT_EQ(UnitLength[1], 0.25);
 }
 
