@@ -501,30 +501,44 @@ TEST_F(TrackingWindowTest, RampedKicksLeaveTheKickMemoryToDipoleKicks) {
     TDistribTranWnd* w = OpenFromRing();
     ASSERT_NE(w, nullptr);
     // The kind that held the memory, and whether the kick at unit 3 is kept: a value no kind holds is nobody's
-    // kick.
+    // kick; another kind's kick goes only once the user agrees, and No keeps it and the dialog open.
     struct Case {
         const char* What;
         TKickKind Kind;
         bool Kept;
+        int Answer;  // to the question; 0 when none is asked
     };
-    for (const Case& c : {Case{"no kind", TKickKind::None, false}, Case{"dipole kicks", TKickKind::Dipole, true},
-                          Case{"quadrupole errors", TKickKind::Quad, false},
-                          Case{"skew errors", TKickKind::Skew, false}}) {
+    for (const Case& c : {Case{"no kind", TKickKind::None, false, 0}, Case{"dipole kicks", TKickKind::Dipole, true, 0},
+                          Case{"quadrupole errors", TKickKind::Quad, false, IDYES},
+                          Case{"skew errors", TKickKind::Skew, false, IDYES},
+                          Case{"quadrupole errors kept", TKickKind::Quad, true, IDNO}}) {
         StatusFlags[ClosedOrbitValid] = true;
+        session_->ClearMessages();
         ClearKickMemory();
         KickMemory[2 * 3 - 1] = 2e-3;
         HoldKicksAs(c.Kind);
+        if (c.Answer) session_->AnswerMessageBox(c.Answer);
         session_->AnswerModal<TRamping_Dlg>([](TRamping_Dlg& d) {
             TypeText(*d.Edit[1], "7");
             d.CheckBox[1]->SetChecked(false);
             d.CheckBox[2]->SetChecked(true);
             TypeText(*d.Edit[5], "0.001");
             Click(*d.OKBtn);
+            if (d.ModalResult() == mrNone) Click(*d.CancelBtn);
         });
         Press(*w, TouchL(8));
-        EXPECT_TRUE(session_->MessageTexts().empty()) << c.What << ": the ramp clears without a word";
-        EXPECT_EQ(KickMemory[2 * 7], 0.001) << c.What;
+        EXPECT_EQ(session_->MessageCaptions(), c.Answer ? std::vector<std::string>{"DELETE?"} : std::vector<std::string>{})
+            << c.What;
         EXPECT_EQ(KickMemory[2 * 3 - 1], c.Kept ? 2e-3 : 0.0) << c.What;
+        if (c.Answer == IDNO) {
+            EXPECT_EQ(session_->MessageTexts()[0], "A kick ramp, which takes dipole kicks only, deletes what memory "
+                                                   "holds: 1 quadrupole kick.\r\nDelete them? No keeps them.");
+            EXPECT_TRUE(KickMemoryHolds(TKickKind::Quad)) << "nothing changed";
+            EXPECT_EQ(KickMemory[2 * 7], 0.0) << "no ramp set";
+            EXPECT_TRUE(StatusFlags[ClosedOrbitValid]);
+            continue;
+        }
+        EXPECT_EQ(KickMemory[2 * 7], 0.001) << c.What;
         EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole)) << c.What << ": the memory holds dipole kicks";
         EXPECT_FALSE(KickMemoryHolds(TKickKind::Quad)) << c.What << ": no command may take them for quadrupole errors";
         EXPECT_FALSE(KickMemoryHolds(TKickKind::Skew)) << c.What << ": nor for skew errors";
