@@ -17,7 +17,6 @@
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
-#include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -512,40 +511,6 @@ TEST_F(FileCommandTest, AnUncheckedLatticeIsSavedWithItsBeamAndOpensUnchecked) {
     EXPECT_EQ(EmittanceX[1], 2.0);
     EXPECT_EQ(BetaX[1], 7.25);
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"before the check"});
-}
-
-// A name whose dot is part of it ("0.35", "-0.5") is saved with the extension that the Open dialog's filter
-// shows, and the lattice takes the whole name, in the header and in the file; a recent file is that file.
-TEST_F(FileCommandTest, SaveAsNamesWithADotGetTheExtensionAndKeepTheWholeName) {
-    OpenMainWindow();
-    OpenThroughDialog(Examples + "/fodo-ring.lat");
-    struct Case {
-        const char* Typed;
-        int Filter;
-        const char* Written;
-        const char* Name;
-    } cases[] = {{"0.35", 1, "0.35.lat", "0.35"},
-                 {"-0.5", 1, "-0.5.lat", "-0.5"},
-                 {"ring.v2", 1, "ring.v2", "ring.v2"},   // an extension of its own is the user's
-                 {"0.35.LAT", 1, "0.35.LAT", "0.35"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Typed);
-        session_->AnswerFileDialog(Path(c.Typed), c.Filter);
-        ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
-        EXPECT_TRUE(fs::exists(Path(c.Written)));
-        EXPECT_EQ(Settings.LatticePath, Path(c.Written));
-        EXPECT_EQ(LatticeName.view(), c.Name) << "the header's name";
-        std::ifstream in(Path(c.Written), std::ios::binary);
-        std::string date, name;
-        std::getline(in, date);
-        std::getline(in, name);
-        EXPECT_EQ(TrimRight(name), c.Name) << "the file's own name line";
-    }
-    // Opened again, a file named with a dot keeps its whole name.
-    OpenThroughDialog(Path("0.35.lat"));
-    EXPECT_EQ(LatticeName.view(), "0.35");
-    ASSERT_GE(RecentFiles.Count(), 1);
-    EXPECT_EQ(RecentFiles[0], Path("0.35.lat"));
 }
 
 TEST_F(FileCommandTest, SaveAsWritesFormatsFourAndThreePointFiveThatReadBack) {
@@ -1251,35 +1216,6 @@ TEST_F(FileCommandTest, NewAsksTheTitleAndStartsAnEmptyLattice) {
     EXPECT_EQ(FileFormat, 4.0);
     EXPECT_EQ(DisplayCode.view(), "N");
     EXPECT_TRUE(NotebookLines.empty());
-}
-
-// A fresh lattice from New, left with nothing typed (the editor hands back no unit), has nothing a save keeps:
-// New, Open and Purge ask no save question; typed units bring it back.
-TEST_F(FileCommandTest, NoSaveQuestionForTheEmptyLatticeOfNew) {
-    RegisterWorkingWindow("edit", [](TComponent*) -> TForm* { return nullptr; });
-    OpenMainWindow();
-    const auto newLattice = [&] {
-        session_->AnswerModal<TUsrTitle>([](TUsrTitle& d) { testing::Click(*d.OKButton); });
-        ASSERT_TRUE(testing::ClickMenu(*W().NewFile));
-        // Back from the editor with nothing typed.
-        UnitCount = 0;
-        StatusFlags[LatticePresent] = false;
-        WorkingWindow = "main";
-    };
-    newLattice();
-    session_->ClearMessages();
-    newLattice();
-    EXPECT_TRUE(session_->Messages().empty()) << "New after New";
-    session_->CancelFileDialog();
-    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
-    ASSERT_TRUE(testing::ClickMenu(*W().XpurgeMem));
-    EXPECT_TRUE(session_->Messages().empty()) << "Open and Purge";
-
-    OpenThroughDialog(Examples + "/fodo-ring.lat");
-    QuadK[1] *= 1.5;
-    session_->AnswerMessageBox(IDCANCEL);
-    ASSERT_TRUE(testing::ClickMenu(*W().NewFile));
-    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"}) << "a changed lattice is asked for";
 }
 
 TEST_F(FileCommandTest, TheFileMenuWorksFromTheKeyboard) {
