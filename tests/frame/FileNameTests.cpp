@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/WindowRegistry.h"
+#include "frame/Notebook.h"
 #include "frame/UserTitl.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
@@ -105,6 +107,20 @@ TEST_F(FileNameTest, NoSaveQuestionForTheEmptyLatticeOfNew) {
     session_->AnswerMessageBox(IDCANCEL);
     ASSERT_TRUE(testing::ClickMenu(*W().NewFile));
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"}) << "a changed lattice is asked for";
+}
+
+// The notebook saved under a name with a dot, or none, is a text file that its Open dialog shows.
+TEST_F(FileNameTest, TheNotebookIsSavedAsATextFile) {
+    auto notebook = MakeForm<TNotebookWnd>(nullptr);
+    NotebookLines = {"a page of notes"};
+    notebook->SyncFromLines();
+    for (auto [typed, written] : {std::pair{"notes", "notes.txt"}, std::pair{"run1.5", "run1.5.txt"},
+                                  std::pair{"old.txt", "old.txt"}}) {
+        SCOPED_TRACE(typed);
+        session_->AnswerFileDialog(Path(typed));
+        ASSERT_TRUE(testing::ClickMenu(*notebook->SaveAsFile));
+        EXPECT_TRUE(fs::exists(Path(written)));
+    }
 }
 
 }  // namespace
