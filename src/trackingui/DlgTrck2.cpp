@@ -98,7 +98,7 @@ void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool with
         SetKickMemoryKind(TKickKind::Dipole);
     }
     if (!withMomentumKicks) {
-        for (int i = 1; i <= n; ++i) MomentumKickMemory[i] = 0;
+        for (int i = 1; i <= n + 1; ++i) MomentumKickMemory[i] = 0;  // the lattice exit too, as the question counts
         StatusFlags[MomentumKicksSet] = true;
         InvalidateResults(31);
     }
