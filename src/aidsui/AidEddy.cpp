@@ -231,8 +231,7 @@ bool TEddyInputDlg::ReadExpression(int field, double& value) {
     int error = 0;
     EvaluateExpression(text, value, error);
     if (error == 0) return true;
-    ShowExpressionError("PLEASE RE-EDIT", error, Field(field));
-    ShowErrorCode("PLEASE RE-EDIT", CodeNotNumber);
+    ShowExpressionError("PLEASE RE-EDIT", error, Field(field), ErrorCodeText(CodeNotNumber));
     FocusAndSelect(Field(field));
     return false;
 }

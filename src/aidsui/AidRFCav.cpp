@@ -132,9 +132,7 @@ void TCavityPerf::OnClick_Compute(TObject*) {
     const TAidFault fault = CheckCavityValues(entries);
     for (int k = 0; k < 5; ++k) {
         if (!evaluated[k] && (!fault || k + 1 <= fault.Field)) {
-            if (errors[k] != 0) ShowExpressionError("PLEASE RE-EDIT", errors[k], fields[k]);
-            ShowErrorCode("PLEASE RE-EDIT", 1004);
-            FocusAndSelect(fields[k]);
+            ShowUnreadField(fields[k], errors[k], 1004);
             return;
         }
     }

@@ -122,9 +122,7 @@ void TRFQPerf::OnClick_Compute(TObject*) {
     const TAidFault fault = CheckRfqValues(entries);
     for (int k = 0; k < 8; ++k) {
         if (!evaluated[k] && (!fault || k + 1 <= fault.Field)) {
-            if (errors[k] != 0) ShowExpressionError("PLEASE RE-EDIT", errors[k], fields[k]);
-            ShowErrorCode("PLEASE RE-EDIT", k == 4 ? 1002 : 1004);
-            FocusAndSelect(fields[k]);
+            ShowUnreadField(fields[k], errors[k], k == 4 ? 1002 : 1004);
             return;
         }
     }

@@ -121,8 +121,7 @@ bool TSRI_Dlg::TakeEnergy() {
     int error = 0;
     if (!Edit1->ShownValue()) EvaluateExpression(text, value, error);
     if (error != 0) {
-        ShowExpressionError("PLEASE RE-EDIT", error, Edit1);
-        ShowErrorCode("PLEASE RE-EDIT", 1004);
+        ShowExpressionError("PLEASE RE-EDIT", error, Edit1, ErrorCodeText(1004));
         FocusAndSelect(Edit1);
         return false;
     }

@@ -428,6 +428,12 @@ bool TRFAidBase::EvaluateField(TEdit* edit, double& value, int* error) {
     return code == 0;
 }
 
+void TRFAidBase::ShowUnreadField(TEdit* field, int evaluatorError, int code) {
+    if (evaluatorError != 0) ShowExpressionError("PLEASE RE-EDIT", evaluatorError, field, ErrorCodeText(code));
+    else ShowErrorCode("PLEASE RE-EDIT", code);
+    FocusAndSelect(field);
+}
+
 void TRFAidBase::ConvertEntryField(TEdit* field, int itemIndex, int width, int decimals) {
     double value = 0;
     int error = 0;

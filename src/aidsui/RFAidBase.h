@@ -90,6 +90,9 @@ protected:
     // Evaluates an edit's text as an expression (the evaluator shows its own message); false when it fails.
     // error, when given, receives the evaluator's code (0 for a value).
     static bool EvaluateField(TEdit* edit, double& value, int* error = nullptr);
+    // A field that could not be read: one box with the message of code (and, for an expression, the evaluator's
+    // reason and the field's name), then the field takes the focus with its text selected.
+    static void ShowUnreadField(TEdit* field, int evaluatorError, int code);
     // The entry-unit switch: converts the entry field's value (x 1000) to kinetic energy when item 0 is now
     // chosen, to momentum when item 1 is, and writes it back in width.decimals; a negative or unreadable value
     // is refused and the field selected.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/Layout.h"
 #include "core/StampedBlocks.h"
 #include "frame/NotebookBlocks.h"
@@ -269,6 +270,9 @@ void TBumpInput::OnClick_OK(TObject*) {
                       "Second bump height reference point must be between 3rd and 4th kicks.", Ref2Edit);
         if (!in.Passed()) return;
     }
+    // A bump that deletes the existing kicks deletes kicks typed or read only once the user agrees; kept, the
+    // dialog stays open.
+    if (!add && !MayDelete(Kind == 2 ? "New steering" : "A new bump", {HeldKicksText()})) return;
     // The record keeps the positions as entered (all within 1..N).
     Values = v;
     AddToKicks = add;

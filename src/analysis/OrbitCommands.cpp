@@ -10,6 +10,7 @@
 #include "beam/Tracker.h"
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -175,7 +176,7 @@ bool TAnalysisWindow::KickEnvironmentChosen(const char* caption, const char* cod
 void TAnalysisWindow::BetaMod_Click(TObject*) {
     if (ResumePending) {
         ResumePending = false;
-        PurgeForeignKicks(TKickKind::Quad);
+        if (!MayGiveKickMemoryTo(TKickKind::Quad, "The betatron modulation")) return;
     } else {
         if (!KickEnvironmentChosen("BETATRON MODULATION", "CB", &TAnalysisWindow::QuadKck_Click)) return;
     }
@@ -256,7 +257,7 @@ void TAnalysisWindow::Bump_Click(int magnets) {
     std::vector<double> saved;
     // The kick memory in use while the bump is added to it (graph file 651 of the stores of this command), the
     // exit N + 1 included; a bump adds to dipole kicks only.
-    if (add) PurgeForeignKicks(TKickKind::Dipole);
+    if (add && !MayGiveKickMemoryTo(TKickKind::Dipole, "A bump added to the kicks")) return;
     if (add) saved.assign(&KickMemory[1], &KickMemory[1] + 2 * (UnitCount + 1));
     Screen->SetCursor(crHourGlass);
     int status = OrbitDone;

@@ -22,6 +22,7 @@
 #include "core/AuxSets.h"
 #include "core/GraphStore.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -427,7 +428,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
     const bool ring = WorkingWindow.view() == "ring";
     if (ResumePending) {
         ResumePending = false;
-        PurgeForeignKicks(TKickKind::Dipole);
+        if (!MayGiveKickMemoryTo(TKickKind::Dipole, "The distorted orbit")) return;
     } else {
         const bool spaceCharge = (IncoherentSpaceChargeOn && SpaceChargeImages) || CoherentSpaceChargeOn;
         if (ring && !RequireClosedRing()) return;
@@ -458,13 +459,15 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
         if (ring) ExecDistortedCO_Dlg(this, result);
         else ExecDistortedTr_Dlg(this, result);
         if (result == mrCancel) return;
+        // Kicks go only once the user agrees; kept, nothing is done.
+        if (result == DistortNoKicks && !MayDelete("The distorted orbit without kicks", {HeldKicksText()})) return;
+        if (result == DistortWithKicks && !MayGiveKickMemoryTo(TKickKind::Dipole, "The distorted orbit")) return;
         SetDisplayCode("DO");
         if (result == DistortEditKicks) {
             DipKck_Click(this);
             return;
         }
         if (result == DistortNoKicks) ClearKickMemory();
-        if (result == DistortWithKicks) PurgeForeignKicks(TKickKind::Dipole);
     }
     KeepCentralEntry();
     if (!ring) {

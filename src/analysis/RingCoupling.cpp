@@ -5,6 +5,7 @@
 #include "analysis/OptionCommands.h"
 #include "analysis/Wnd_Ring.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/TempStore.h"
 #include "core/Reset.h"
@@ -50,7 +51,7 @@ void TRing_Window::LinCoup_Click(TObject*) {
     if (ResumePending) {
         // Back from the skew-kick editor: the subdivision and kick questions were answered before.
         ResumePending = false;
-        PurgeForeignKicks(TKickKind::Skew);
+        if (!MayGiveKickMemoryTo(TKickKind::Skew, "The coupling calculation")) return;
     } else {
         if (!RequireClosedRing()) return;
         int keepStatus = 0;

@@ -7,6 +7,7 @@
 #include "analysis/FitCommands.h"
 #include "analysis/Wnd_Ring.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -42,7 +43,7 @@ void TRing_Window::FitCoupling_Click(TObject*) {
     if (ResumePending) {
         // Back from the skew-kick editor: the questions were answered before the hand-over.
         ResumePending = false;
-        PurgeForeignKicks(TKickKind::Skew);
+        if (!MayGiveKickMemoryTo(TKickKind::Skew, "The coupling fit")) return;
     } else {
         if (!RequireClosedRing()) return;
         // The fitted lattice would become the central one, which an off-axis or distorted orbit still returns to.

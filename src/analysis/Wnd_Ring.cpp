@@ -6,6 +6,7 @@
 #include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
 #include "beam/OrbitBumps.h"
+#include "core/HeldErrors.h"
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
 #include "platform/MessageBox.h"
@@ -189,7 +190,7 @@ void TRing_Window::RingCreate() {
 void TRing_Window::CO_Click(TObject*) {
     if (ResumePending) {
         ResumePending = false;
-        PurgeForeignKicks(TKickKind::Dipole);
+        if (!MayGiveKickMemoryTo(TKickKind::Dipole, "The closed orbit")) return;
     } else {
         if (!RequireClosedRing()) return;
         if (!KickEnvironmentChosen("CLOSED ORBIT", "CO", &TAnalysisWindow::DipKck_Click)) return;
@@ -236,7 +237,9 @@ void TRing_Window::MeasCO_Click(TObject*) {
     orbit.Keep(OrbitX);
     orbit.Keep(OrbitZ);
     for (int i = 1; i <= 2 * (n + 1); ++i) OrbitX[i] = OrbitZ[i] = 0;
-    if (RunLauncher("ExecMCO_Dlg", this) != 1) {
+    // The kicks in memory go only once the user agrees; kept, the import is left.
+    if (RunLauncher("ExecMCO_Dlg", this) != 1 ||
+        !MayDelete("A measured closed orbit, whose correctors start from an empty memory,", {HeldKicksText()})) {
         orbit.Restore();
         return;
     }

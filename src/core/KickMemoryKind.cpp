@@ -39,13 +39,6 @@ void SetKickMemoryKind(TKickKind kind) {
     if (const int table = KindTable(kind)) InvalidateResults(table);
 }
 
-bool PurgeForeignKicks(TKickKind kind) {
-    if (!KickMemoryHeldByOther(kind)) return false;
-    GiveKickMemoryTo(kind);
-    ShowErrorCode("KICKS PURGED", 603);
-    return true;
-}
-
 void ClearKickMemory() {
     for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
 }

@@ -23,9 +23,6 @@ void GiveKickMemoryTo(TKickKind kind);
 // GiveKickMemoryTo(kind), then clears the results built on the memory (the follow-up of the kind's data-sheet
 // table: 6 dipole, 9 quadrupole, 21 skew-quadrupole kicks).
 void SetKickMemoryKind(TKickKind kind);
-// Clears KickMemory, with the "KICKS PURGED" box, when another kind than kind holds it, and gives it to kind, so
-// that a command working on kind never takes those values for its own; true when it did.
-bool PurgeForeignKicks(TKickKind kind);
 // Clears both members of every transverse kick in KickMemory, positions 1..N + 1 (the lattice exit N + 1 holds
 // the exit half of the last unit's error kicks); the kind keeps the memory.
 void ClearKickMemory();

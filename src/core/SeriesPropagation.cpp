@@ -69,6 +69,7 @@ void CopyColumn(int j, int i, int pos, bool copyPerUnit) {
         case 23: RFVoltage[i] = RFVoltage[pos]; return;
         case 28: VaneModulation[i] = VaneModulation[pos]; return;
         case 30: HalfGap[i] = HalfGap[pos]; return;
+        case 29:
         case 31: CopyFaceFringeInts(i, pos); return;  // the fringe integrals of both faces
         default: break;
     }

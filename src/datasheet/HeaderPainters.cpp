@@ -99,7 +99,9 @@ void PaintLatticeHeaders(TCanvas& canvas, int target, int offset) {
         {27, "Ramp on = 1", "off = 0"},
         {28, "Modulation", "[da/a]"},
         {30, "Half gap or", "Insc. R [m]"},
-        {31, "F int", ""},
+        // The fringe integrals of the entry and the exit face, which the sheet shows side by side.
+        {31, "F int-1", "entry"},
+        {29, "F int-2", "exit"},
         {32, "Rotation", "[rad]"},
         {33, "Chamber form", "R,D,E,S"},
         {34, "Left wall", "[m]"},

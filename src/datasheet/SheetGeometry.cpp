@@ -63,10 +63,16 @@ void TableColumnRange(int id, int& count, int& lastPlace) {
 void ArrangeColumns(int mode, int from, int to) {
     if (mode == 0) {
         for (int k = 4; k <= ColumnCount; ++k) ColumnOrder[k] = k;
+        if (TableId == 1) {
+            // The lattice table's exit-face fringe integral (29) follows the entry face's (31).
+            ColumnOrder[30] = 29;
+            ColumnOrder[31] = 30;
+            ColumnOrder[29] = 31;
+        }
         if (TransverseLayout) return;
         if (TableId == 1) {
-            for (int k = 23; k <= 29; ++k) ColumnOrder[k] = k - 18;  // places 5..11
-            for (int k = 5; k <= 22; ++k) ColumnOrder[k] = k + 7;    // places 12..29
+            for (int k = 23; k <= 28; ++k) ColumnOrder[k] = k - 18;  // places 5..10
+            for (int k = 5; k <= 22; ++k) ColumnOrder[k] = k + 6;    // places 11..28
         } else if (TableId == 5) {
             for (int k = 25; k <= 29; ++k) ColumnOrder[k] = k - 19;  // places 6..10
             for (int k = 6; k <= 24; ++k) ColumnOrder[k] = k + 5;    // places 11..29

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/Accessors.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "datasheet/CellTexts.h"
@@ -40,6 +41,7 @@ double LatticeStored(int n, int i) {
         case 25: return SyncPhase[i];
         case 26: return CavityMode[i];
         case 28: return VaneModulation[i];
+        case 29: return ExitFringeInt(i);
         case 30: return HalfGap[i];
         case 31: return FringeInt[i];
         case 32: return RollAngle[i];
@@ -86,7 +88,7 @@ int LatticeDecimals(int n) {
         case 4: case 23: case 24: case 25: case 26: case 28: case 30: case 32: case 34: case 35: case 36: case 37:
             return 4;
         case 7: case 8: return 5;
-        case 31: return 3;
+        case 29: case 31: return 3;
         default: return 6;
     }
 }
@@ -117,7 +119,7 @@ std::optional<TPaintedCell> LatticeCell(int i, int n, bool confirmed) {
         case 13: return TPaintedCell{IntegerCell(MultipoleOrder[i])};
         case 16: return TPaintedCell{IntegerCell(SolenoidEnd1[i])};
         case 17: return TPaintedCell{IntegerCell(SolenoidEnd2[i])};
-        case 22: case 29: return std::nullopt;
+        case 22: return std::nullopt;
         case 27: return TPaintedCell{RampText(i)};
         case 33: {
             const std::string letters = ChamberLetters(i);
@@ -149,7 +151,7 @@ std::optional<TPaintedCell> LatticeCell(int i, int n, bool confirmed) {
 std::string LatticeText(int i, int n) {
     const bool confirmed = BeamIonConfirmed;
     switch (n) {
-        case 22: case 29: return std::string(NoDataText);
+        case 22: return std::string(NoDataText);
         case 38: return std::string(confirmed ? NoDataText : EndText);
         case 44: return std::string(confirmed ? EndText : NoDataText);
         case 13: return IntegerCell(MultipoleOrder[i]);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/DrawingTools.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
@@ -56,7 +57,6 @@ PosTable* ValueOfColumn(int c) {
         case 26: return &CavityMode;
         case 28: return &VaneModulation;
         case 30: return &HalfGap;
-        case 31: return &FringeInt;
         case 32: return &RollAngle;
         default: return nullptr;
     }
@@ -74,6 +74,8 @@ std::optional<double> StoredCellValue(int i, int c) {
                 return (*f)[i];
             }
             if (c == 4) return UnitLength[i];
+            if (c == 29) return ExitFringeInt(i);
+            if (c == 31) return FringeInt[i];
             if (PosTable* f = ValueOfColumn(c)) return (*f)[i];
             return std::nullopt;
         case 6:
@@ -172,6 +174,11 @@ bool ApplyLatticeValue(int i, int c, double v) {
     }
     if (c == 4) {
         ApplyLength(i, v);
+    } else if (c == 31) {
+        // The entry face; a unit of one fringe integral for both faces keeps it for both.
+        SetFaceFringeInts(i, v, ExitFringeOwn[i] ? FringeIntExit[i] : v);
+    } else if (c == 29) {
+        SetFaceFringeInts(i, FringeInt[i], v);
     } else if (PosTable* f = ValueOfColumn(c)) {
         (*f)[i] = v;
     } else if (c == 13) {
@@ -377,8 +384,8 @@ void ApplyCellInput(TComponent*, int position, int column, int& result) {
     if (error != 0) {
         result = 2;
         ShowExpressionError("PLEASE RE-EDIT", error,
-                            "the cell of unit " + std::to_string(i) + " (" + Trim(UnitName[i].view()) + ")");
-        ShowErrorCode("PLEASE RE-EDIT", 1004);
+                            "the cell of unit " + std::to_string(i) + " (" + Trim(UnitName[i].view()) + ")",
+                            ErrorCodeText(1004));
         return;
     }
     switch (TableId) {

@@ -329,8 +329,10 @@ private:
             EdgeAngle1[c] = EdgeAngle2[c] = 0.5 * std::fabs(a);
         }
         if (UnitLength[c] == 0) return Fail(2, c, 4);
+        // The cursor goes to the face's own column: the entry's (31) or the exit's (29).
         for (const TBendFace face : {TBendFace::Entry, TBendFace::Exit})
-            if (FaceFringeInt(c, face) > 1 || FaceFringeInt(c, face) < 0) return FailAt(14, c, 31);
+            if (FaceFringeInt(c, face) > 1 || FaceFringeInt(c, face) < 0)
+                return FailAt(14, c, face == TBendFace::Entry ? 31 : 29);
         return true;
     }
 

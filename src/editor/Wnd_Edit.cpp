@@ -86,7 +86,7 @@ TEdit_Window::TEdit_Window(TComponent* owner) : TQuarn_Window(owner) {
     OpenLatDialog = new TOpenDialog(this);
     OpenLatDialog->SetName("OpenLatDialog");
     OpenLatDialog->FileName = "*.lat";
-    OpenLatDialog->Filter = "Lattice files (*.lat)|*.lat,*.LAT|All files (*.*)|*.*";
+    OpenLatDialog->Filter = "Lattice files (*.lat)|*.lat;*.LAT|All files (*.*)|*.*";
     OpenLatDialog->Title = "Open lattice file";
 
     auto on = [this](TMenuItem* item, void (TEdit_Window::*handler)(TObject*)) {

@@ -8,6 +8,7 @@
 #include "beam/OrbitBumps.h"
 #include "beam/Tracker.h"
 #include "core/DrawingDefaults.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/Random.h"
 #include "core/Reset.h"
@@ -512,6 +513,15 @@ void ClearStatsErrors(std::string_view code) {
         ClearNumbers(s.RandomSkewErrors, s.SystemSkewErrors);
     else
         ClearNumbers(s.RandomDipoleErrors, s.SystemDipoleErrors);
+}
+
+bool MayClearStatsErrors(std::string_view code) {
+    if (code == "MS") {
+        const int n = HeldMisalignments();
+        return MayDelete("Preparing new misalignments", {n > 0 ? HeldCountText(n, "misalignment") : ""});
+    }
+    const char* kind = code == "ES" || code == "BS" ? "quadrupole" : code == "JS" ? "skew quadrupole" : "dipole";
+    return MayDelete(std::string("Preparing new ") + kind + " kicks", {HeldKicksText()});
 }
 
 }  // namespace latticor

@@ -82,5 +82,8 @@ namespace latticor {
 // skew quadrupole; "MS": misalignments): the memory of the kind at positions 1..N and every number of the
 // kind's random and systematic sets are cleared; series names and the random Cut stay.
 void ClearStatsErrors(std::string_view code);
+// Asks before ClearStatsErrors(code) deletes kicks or misalignments held in memory (MayDelete); true when none
+// are held or the user agreed.
+bool MayClearStatsErrors(std::string_view code);
 
 }  // namespace latticor

@@ -2,6 +2,7 @@
 #include "errorsui/Dlg_Kick.h"
 
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/Layout.h"
 #include "core/Reset.h"
@@ -46,18 +47,32 @@ void TKickEnvironDlg::OnClick_Continue(TObject*) {
     const int result = RadioButton1->Checked()   ? KickEnvironEdit
                        : RadioButton2->Checked() ? KickEnvironWithKicks
                                                  : KickEnvironWithoutKicks;
-    SetModalResult(result);
+    // Kicks go only once the user agrees; kept, the dialog stays open on the choice.
+    const std::string& c = Caption();
+    const std::string calculation = c == "BETATRON MODULATION"                 ? "The betatron modulation"
+                                    : c == "CLOSED ORBIT"                      ? "The closed orbit"
+                                    : c == "BETATRON COUPLING"                 ? "The coupling calculation"
+                                    : c == "ADD KICKS BEFORE FITTING COUPLING" ? "The coupling fit"
+                                                                               : "The calculation";
     if (result == KickEnvironWithoutKicks) {
+        if (!MayDelete(calculation + " without kicks", {HeldKicksText()})) {
+            SetModalResult(mrNone);
+            return;
+        }
         ClearKickMemory();
+        SetModalResult(result);
         return;
     }
     // The kick kind of the asking command: the memory it uses must hold that kind.
-    const std::string& c = Caption();
     const TKickKind kind = c == "BETATRON MODULATION" ? TKickKind::Quad
                            : c == "CLOSED ORBIT"      ? TKickKind::Dipole
                            : c == "BETATRON COUPLING" || c == "ADD KICKS BEFORE FITTING COUPLING" ? TKickKind::Skew
                                                                                                     : TKickKind::None;
-    if (kind != TKickKind::None) PurgeForeignKicks(kind);
+    if (kind != TKickKind::None && !MayGiveKickMemoryTo(kind, calculation)) {
+        SetModalResult(mrNone);
+        return;
+    }
+    SetModalResult(result);
 }
 
 void ExecKickEnvironDlg(TComponent* window, const std::string& caption, int mode, int& result) {

@@ -133,6 +133,8 @@ void TCor_Stat_Dlg::OnClick_OK(TObject*) {
     StatLocalPosition = position;
     StatCorrectors = correctors > CorrectorCount ? CorrectorCount : correctors;
     StatMethod = RadioGroup1->ItemIndex() + 1;
+    // Preparing new errors empties the kick memory: kept, the dialog stays open.
+    if (RadioButton1->Checked() && !MayClearStatsErrors("CC")) return;
     SetModalResult(RadioButton1->Checked() ? StatsPrepare : StatsUseStored);
 }
 

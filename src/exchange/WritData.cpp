@@ -7,6 +7,7 @@
 
 #include "beam/OrbitGeometry.h"
 #include "core/Accessors.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
@@ -99,7 +100,8 @@ const char* const SigmaCaptions[] = {
     "Sigma Matrices Row 1: x_x_, x_xp, x_z_, x_zp", "Sigma Matrices Row 2: xpx_, xpxp, xpz_, xpzp",
     "Sigma Matrices Row 3: z_x_, z_xp, z_z_, z_zp", "Sigma Matrices Row 4: zpx_, zpxp, zpz_, zpzp"};
 
-// The 31 input-data columns of a unit, strengths in the normalised form and the frequency in MHz.
+// The 32 input-data columns of a unit, strengths in the normalised form and the frequency in MHz; the fringe
+// integrals of the entry and the exit face side by side.
 void InputData(const TPlace& at, char sep, std::string& line) {
     const int p = at.p;
     for (double v : {BendAngleXOf(p), BendAngleZOf(p), EdgeAngle1[p], EdgeAngle2[p], QuadKOf(p), SextKOf(p),
@@ -114,7 +116,7 @@ void InputData(const TPlace& at, char sep, std::string& line) {
                      RFFrequencyOf(p), SyncPhase[p], CavityMode[p]})
         Real(line, v, sep);
     Int(line, UnitGroupCode[p], sep);
-    for (double v : {VaneModulation[p], HalfGap[p], FringeInt[p], RollAngle[p]}) Real(line, v, sep);
+    for (double v : {VaneModulation[p], HalfGap[p], FringeInt[p], ExitFringeInt(p), RollAngle[p]}) Real(line, v, sep);
     line += {ChamberShape1[p], ChamberShape2[p], ChamberShape3[p], ChamberShape4[p]};
     line += sep;
     for (double v : {WallsX[2 * p - 1], WallsX[2 * p], WallsZ[2 * p - 1], WallsZ[2 * p]}) Real(line, v, sep);
@@ -156,7 +158,7 @@ const std::vector<TBox>& Catalogue() {
                       "  kL-MthinQ ", "  knL-Mlens ", "  Order n   ", "  ks-MskewQ ", "B-axis/B.rho", " Sol. end-1 ",
                       " Sol. end-2 ", " Hor. Ebend ", " Vert. Ebend", "  k-Equad   ", " knL-Elens  ", " RF Voltage ",
                       "  RF freq.  ", " Sync. phase", " Cavity mode", "    Ramp    ", " Modulation ", "  Half gap  ",
-                      "   F int    ", "  Rotation  ", "   Chamber  ", " Left wall  ", " Right wall ", " Lower wall ",
+                      "  F int-1   ", "  F int-2   ", "  Rotation  ", "   Chamber  ", " Left wall  ", " Right wall ", " Lower wall ",
                       " Upper wall "},
                      InputData});
         b.push_back({4, 1, "Geometry: X, Y, Z, Horizontal angle, Tilt, Elevation", [] { return Flag(GeometryValid); },

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileNames.h"
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
@@ -120,7 +121,7 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
     SaveFormat = filter.Format;
     // The lattice takes the file's name, and the file says so in its header; a failed save keeps the old one.
     const auto oldName = LatticeName;
-    LatticeName = std::filesystem::path(d.FileName).stem().string().substr(0, 18);
+    LatticeName = LatticeNameOfFile(d.FileName);
     int writeStatus = 0;
     try {
         WriteLatticeFile(d.FileName, writeStatus, omitEddy, filter.ValueMode);
@@ -152,7 +153,8 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
 
 bool TQuarn_Window::AskSaveFirst(char kind) {
     HideNotebook();
-    if (!NothingUnsaved(DisplayCode.view())) {
+    // A lattice of no unit (a fresh one from New, a purged memory) has nothing a save would keep.
+    if (StatusFlags[LatticePresent] && !NothingUnsaved(DisplayCode.view())) {
         const char* question = kind == 'N'   ? "Before creating a new file, would you like to save this lattice and Notebook?"
                                : kind == 'O' ? "Before opening a new file, would you like to save this lattice and Notebook?"
                                              : "Before purging the memory, would you like to save this lattice and Notebook?";

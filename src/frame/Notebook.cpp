@@ -79,6 +79,7 @@ TNotebookWnd::TNotebookWnd(TComponent* owner) : TForm(owner) {
     OpenDialog1->Filter = "ASCII text files|*.txt|All files|*.*";
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->Filter = "ASCII text file|*.txt";
+    SaveDialog1->DefaultExt = "txt";
     FindDialog1 = new TFindDialog(this);
     FindDialog1->OnFind = bind(&TNotebookWnd::OnFindNext_Click);
 

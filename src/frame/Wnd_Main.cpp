@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "beamui/ConfirmI.h"
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/FileNames.h"
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "core/SurveyEntry.h"
@@ -407,7 +407,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     }
     ChargeSign = ChargeState < 0 ? -1 : 1;
     Settings.LatticePath = fileName;
-    LatticeName = std::filesystem::path(fileName).stem().string().substr(0, 18);
+    LatticeName = LatticeNameOfFile(fileName);
     if (LatticeChecked) UnitLength[UnitCount + 1] = PathLengthBetween(1, UnitCount + 1);
     SetDisplayCode("O");
     SwitchOffOrbitsAndSpaceCharge();

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "analysis/CalcDriver.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
+#include "core/FileNames.h"
 #include "core/FiledLattice.h"
 #include "core/LatticeFile.h"
 #include "core/Layout.h"
@@ -503,7 +503,7 @@ void TMinWnd::HandleTouch14U() {
     SaveFormat = 4.0;
     // The lattice takes the file's name, and the file says so in its header; a failed save keeps the old one.
     const auto oldName = LatticeName;
-    LatticeName = std::filesystem::path(SaveFile->FileName).stem().string().substr(0, 18);
+    LatticeName = LatticeNameOfFile(SaveFile->FileName);
     int status = 0;
     WriteLatticeFile(SaveFile->FileName, status, false, 0);
     if (status != 0) {

@@ -2,6 +2,9 @@
 // take the test's answers; where nobody can answer they fail at once.
 #include "platform/Dialogs.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -44,6 +47,14 @@ bool HasExtension(const std::string& path) {
     auto slash = path.find_last_of('/');
     auto dot = path.find_last_of('.');
     return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+// Whether the last dot of the file name of path begins an extension: one with a letter ("ring.lat", "old.txt").
+// A dot before digits alone is part of the name ("0.35", "-0.5", "beam_1.5").
+bool HasNamedExtension(const std::string& path) {
+    if (!HasExtension(path)) return false;
+    const std::string ext = path.substr(path.find_last_of('.') + 1);
+    return std::any_of(ext.begin(), ext.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
 }
 }  // namespace
 
@@ -155,7 +166,10 @@ bool TFileDialog::ExecuteOnce() {
     } else {
         ok = detail::RealFileDialog(*this, nullptr);
     }
-    if (ok && !DefaultExt.empty() && !FileName.empty() && !HasExtension(FileName)) FileName += "." + DefaultExt;
+    // A saved name whose dot is part of the name ("0.35") has no extension either: it gets the default one, so
+    // that the filter of the dialog that opens it again shows it.
+    if (ok && !DefaultExt.empty() && !FileName.empty() && !(save_ ? HasNamedExtension(FileName) : HasExtension(FileName)))
+        FileName += "." + DefaultExt;
     return ok;
 }
 

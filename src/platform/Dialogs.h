@@ -16,7 +16,8 @@ enum TOpenOption : unsigned {
 
 // Open and save dialogs. Filter is the framework's "description|patterns|description|patterns" text (patterns
 // separated by ";"); FilterIndex counts the filters from 1. Execute returns true when a file was chosen; FileName
-// then holds it (with DefaultExt added when the name has no extension). A save dialog (with ofOverwritePrompt,
+// then holds it (with DefaultExt added when the name has no extension; in a save dialog a dot before digits alone
+// begins none: "0.35" becomes "0.35.lat", "old.txt" stays). A save dialog (with ofOverwritePrompt,
 // which it has from the start) names a file that exists only when the user agrees to replace it: on No it opens
 // again on that name.
 class TFileDialog : public TComponent {

@@ -84,14 +84,17 @@ std::string FieldCaption(const TWinControl& field) {
     return {};
 }
 
-void ShowExpressionError(std::string_view caption, int evaluatorCode, std::string_view fieldName) {
-    std::string text = ExpressionErrorText(evaluatorCode);
+void ShowExpressionError(std::string_view caption, int evaluatorCode, std::string_view fieldName,
+                         std::string_view message) {
+    std::string text = message.empty() ? std::string() : std::string(message) + "\r\n";
+    text += ExpressionErrorText(evaluatorCode);
     if (!fieldName.empty()) text += "\r\nField: " + std::string(fieldName);
     MessageBox(text, caption, MB_OK);
 }
 
-void ShowExpressionError(std::string_view caption, int evaluatorCode, const TWinControl* field) {
-    ShowExpressionError(caption, evaluatorCode, field ? FieldCaption(*field) : std::string());
+void ShowExpressionError(std::string_view caption, int evaluatorCode, const TWinControl* field,
+                         std::string_view message) {
+    ShowExpressionError(caption, evaluatorCode, field ? FieldCaption(*field) : std::string(), message);
 }
 
 TInputCheck::TInputCheck(TForm& dialog, std::string caption) : dialog_(dialog), caption_(std::move(caption)) {}
@@ -108,6 +111,12 @@ void TInputCheck::Fail(TWinControl* field, int code) {
     if (failed_) return;
     failed_ = true;
     ShowErrorCode(caption_, code);
+    Refocus(field);
+}
+
+void TInputCheck::FailShown(TWinControl* field) {
+    if (failed_) return;
+    failed_ = true;
     Refocus(field);
 }
 
@@ -128,8 +137,9 @@ TCheckedValue<double> TInputCheck::Expression(TEdit* edit, int code) {
         EvaluateExpression(text, value, error);
         if (error != 0) {
             value = 0;
-            ShowExpressionError(caption_, error, edit);
-            Fail(edit, code);
+            // One box: the field's message, the evaluator's reason and the field's name.
+            ShowExpressionError(caption_, error, edit, ErrorCodeText(code));
+            FailShown(edit);
         }
     }
     return {*this, edit, value};

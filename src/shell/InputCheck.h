@@ -20,8 +20,8 @@
 //     int item = in.Choice(RadioGroup1, "Please check your choice for images.");
 //     if (!in.Passed()) return;
 //
-// Expression fields go through EvaluateExpression (lattice variables allowed; the evaluator shows its own
-// message first), Real and Integer read plain numbers. A field that the dialog filled with TEdit::ShowValue gives
+// Expression fields go through EvaluateExpression (lattice variables allowed; a failure shows the field's message
+// with the evaluator's reason in one box), Real and Integer read plain numbers. A field that the dialog filled with TEdit::ShowValue gives
 // the exact value it was shown with while its text is the text shown, so that an OK without a change stores every
 // digit of what the field shows rounded; any other text is read as typed, though it names the same number.
 // A value converts to its number (0 after a failure).
@@ -49,11 +49,13 @@ class TInputCheck;
 // label or the chosen option just above it, else the caption of its box; without the "=" or ":" that leads to
 // it. "" when nothing names it.
 std::string FieldCaption(const TWinControl& field);
-// The evaluator's reason why the text of a field is no value (ExpressionErrorText of evaluatorCode), with the
-// field's name when it has one ("Field: " and FieldCaption, or the name given), shown under caption before the
-// dialog's own message.
-void ShowExpressionError(std::string_view caption, int evaluatorCode, const TWinControl* field);
-void ShowExpressionError(std::string_view caption, int evaluatorCode, std::string_view fieldName);
+// One box under caption for a field whose text is no value: the dialog's message (when given), the evaluator's
+// reason (ExpressionErrorText of evaluatorCode) and the field's name when it has one ("Field: " and FieldCaption,
+// or the name given).
+void ShowExpressionError(std::string_view caption, int evaluatorCode, const TWinControl* field,
+                         std::string_view message = {});
+void ShowExpressionError(std::string_view caption, int evaluatorCode, std::string_view fieldName,
+                         std::string_view message = {});
 
 // Status codes of the usual field failures.
 inline constexpr int CodeBadInteger = 1002;  // "Cannot decipher integer number."
@@ -162,6 +164,8 @@ public:
 
 private:
     void Refocus(TWinControl* field);
+    // The field fails with its message already shown.
+    void FailShown(TWinControl* field);
     // Reads the edit's text as a plain number; false (the field failed by fail) when it is none.
     bool ReadReal(TEdit* edit, double& value);
     bool ReadInteger(TEdit* edit, int& value);

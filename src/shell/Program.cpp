@@ -1,6 +1,9 @@
 // The program block.
 #include "shell/Program.h"
 
+#include <string>
+#include <string_view>
+
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
@@ -9,6 +12,7 @@
 #include "core/Startup.h"
 #include "core/SysColours.h"
 #include "platform/HelpWindow.h"
+#include "platform/MessageBox.h"
 #include "shell/MainForm.h"
 #include "shell/SplashWd.h"
 
@@ -33,6 +37,18 @@ bool StartProgram(int argc, char** argv, const TStartOptions& options) {
     NewForm<TSplash_Window>(nullptr)->KeepPointerIn(Splash_Window);
     Splash_Window->Show();
     Splash_Window->Repaint();
+    // A box shown while the program starts (a command-line file that cannot be opened) comes in front with the
+    // keyboard: the splash, which stays on top of every window, goes first.
+    const MessageBoxHandler shown = SetMessageBoxHandler(nullptr);
+    SetMessageBoxHandler([shown](std::string_view text, std::string_view caption, unsigned flags) {
+        CloseSplash();
+        if (!shown) throw UnansweredDialog("message box \"" + std::string(caption) + "\" shown with nobody to answer it");
+        return shown(text, caption, flags);
+    });
+    struct TSplashBoxes {
+        MessageBoxHandler Shown;
+        ~TSplashBoxes() { SetMessageBoxHandler(Shown); }
+    } const restore{shown};
 
     ScaleToScreen();
     ReadSettings(StartupStatus);

@@ -182,6 +182,11 @@ void TTrack_Dlg::OnClick_OKBtn(TObject*) {
         SetModalResult(mrNone);
         return;
     }
+    // Kicks and misalignments the run is not to use go only once the user agrees; kept, the dialog stays open.
+    if (!MayPurgeUnusedMemories(RadioButton2->Checked(), RadioButton5->Checked(), RadioButton8->Checked())) {
+        SetModalResult(mrNone);
+        return;
+    }
     StartPosition = r.Start;
     StartX = r.X;
     StartXSlope = r.XSlope;

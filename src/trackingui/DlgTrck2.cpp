@@ -2,11 +2,11 @@
 #include "trackingui/DlgTrck2.h"
 
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/Layout.h"
 #include "core/Reset.h"
 #include "platform/FormBuilder.h"
-#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -76,20 +76,29 @@ void KeepTrackingSwitches(const TTrackingSwitches& s, bool withScattering) {
     o[5] = !s.AverageEnergyLoss;
 }
 
+std::vector<std::string> UnusedMemoriesHeld(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments) {
+    std::vector<std::string> held;
+    // Kicks of another kind are no dipole kicks: tracking with dipole kicks deletes them too.
+    if (!withDipoleKicks || KickMemoryHeldByOther(TKickKind::Dipole))
+        if (std::string kicks = HeldKicksText(); !kicks.empty()) held.push_back(std::move(kicks));
+    if (!withMomentumKicks && HeldMomentumKicks() > 0) held.push_back(HeldCountText(HeldMomentumKicks(), "momentum kick"));
+    if (!withMisalignments && HeldMisalignments() > 0) held.push_back(HeldCountText(HeldMisalignments(), "misalignment"));
+    return held;
+}
+
+bool MayPurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments) {
+    return MayDelete("Tracking as chosen",
+                     UnusedMemoriesHeld(withDipoleKicks, withMomentumKicks, withMisalignments));
+}
+
 void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments) {
     const int n = UnitCount;
-    auto clearKicks = [] {
+    if (!withDipoleKicks || KickMemoryHeldByOther(TKickKind::Dipole)) {
         ClearKickMemory();
         SetKickMemoryKind(TKickKind::Dipole);
-    };
-    if (!withDipoleKicks) {
-        clearKicks();
-    } else if (KickMemoryHeldByOther(TKickKind::Dipole)) {
-        clearKicks();
-        MessageBox("Existing kicks were not dipole type. Kicks purged.", "WARNING", MB_OK | MB_ICONWARNING);
     }
     if (!withMomentumKicks) {
-        for (int i = 1; i <= n; ++i) MomentumKickMemory[i] = 0;
+        for (int i = 1; i <= n + 1; ++i) MomentumKickMemory[i] = 0;  // the lattice exit too, as the question counts
         StatusFlags[MomentumKicksSet] = true;
         InvalidateResults(31);
     }
@@ -102,6 +111,12 @@ void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool with
 }
 
 void TTrckEnvironDlg::OnClick_OK(TObject*) {
+    // What the choices would delete goes only once the user agrees; kept, the dialog stays open on them and a
+    // Cancel then gives the switches back as they were.
+    if (!MayPurgeUnusedMemories(RadioButton2->Checked(), RadioButton5->Checked(), RadioButton8->Checked())) {
+        SetModalResult(mrNone);
+        return;
+    }
     WithDipoleKicks = RadioButton2->Checked();
     WithMomentumKicks = RadioButton5->Checked();
     WithMisalignments = RadioButton8->Checked();

@@ -2,6 +2,9 @@
 // momentum kicks and misalignments in memory take part or are deleted, and how scatterers act in a line.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -32,8 +35,12 @@ TTrackingSwitches KeptTrackingSwitches();
 // Keeps the switches in Settings, the two scattering switches only when withScattering.
 void KeepTrackingSwitches(const TTrackingSwitches& s, bool withScattering);
 
-// The memories a run is not to use are emptied: the dipole kicks (also, with a warning, kicks of another kind
-// when dipole kicks are to be used), the momentum kicks and the misalignments, each marked set.
+// What the memories a run is not to use hold, named with their counts: the dipole kicks (also kicks of another
+// kind when dipole kicks are to be used, which are none), the momentum kicks and the misalignments.
+std::vector<std::string> UnusedMemoriesHeld(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments);
+// Asks before those are deleted (MayDelete); true when nothing is held or the user agreed.
+bool MayPurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments);
+// The memories a run is not to use are emptied, each marked set.
 void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments);
 
 // Shows the dialog with the five switches; returns the modal result in result and the switches as the dialog

@@ -8,6 +8,7 @@
 
 #include "analysis/DialogText.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
@@ -108,6 +109,9 @@ void TRamping_Dlg::OnClick_OK(TObject*) {
         in.Require(!(unit[k] >= 1 && !CheckBox[2 * k + 1]->Checked() && !CheckBox[2 * k + 2]->Checked()),
                    "The plane (H or V) of the kick has not been chosen.", CheckBox[2 * k + 1], "PLEASE RE-EDIT");
     if (!in.Passed()) return;
+    // Kicks of another kind go only once the user agrees; kept, the dialog stays open.
+    const bool ramped = std::any_of(unit.begin(), unit.end(), [](int u) { return u >= 1; });
+    if (ramped && !MayGiveKickMemoryTo(TKickKind::Dipole, "A kick ramp")) return;
     MomentumRamp = momentum;
     FieldRamp = field;
     for (int k = 0; k < 4; ++k) {

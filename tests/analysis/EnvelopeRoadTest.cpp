@@ -67,7 +67,7 @@ TEST_F(EnvelopeRoadTest, RingDialogRefusesBadFieldsThenComputesTheEnvelopes) {
             const char *ex, *ez, *e3, *sx, *sz, *dpp;
             int code, boxes;
             TEdit* TEnvelopeDlg::*field;
-        } bad[] = {{"x+", "1", "0.001", "2", "2", "0", 1004, 2, &TEnvelopeDlg::Edit1},
+        } bad[] = {{"x+", "1", "0.001", "2", "2", "0", 1004, 1, &TEnvelopeDlg::Edit1},  // the evaluator's reason in it
                    {"1", "0", "0.001", "2", "2", "0", 1005, 1, &TEnvelopeDlg::Edit2},
                    {"1", "1", "0.001", "-2", "2", "0", 1005, 1, &TEnvelopeDlg::Edit4},
                    {"1", "1", "-0.001", "2", "2", "0", 1006, 1, &TEnvelopeDlg::Edit3},

@@ -194,11 +194,11 @@ TEST_F(OrbitCommandsTest, ClosedOrbitNeverTakesQuadrupoleKicksForDipoleKicks) {
         d.RadioButton2->SetChecked(true);
         Click(*d.OKBtn);
     });
-    session_->AnswerMessageBox(IDOK);
+    session_->AnswerMessageBox(IDYES);  // they may go
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO")));
     ProcessEvents();
     ASSERT_EQ(session_->Messages().size(), 1u);
-    EXPECT_EQ(session_->Messages()[0].Caption, "KICKS PURGED");
+    EXPECT_EQ(session_->Messages()[0].Caption, "DELETE?");
     ASSERT_TRUE(StatusFlags[ClosedOrbitValid]);
     EXPECT_TRUE(KickMemoryEmpty());
     ASSERT_EQ(DisplayCode.view(), "CO");
@@ -239,10 +239,10 @@ TEST_F(OrbitCommandsTest, QuadrupoleErrorsKeepTheirKindBackInTheMainWindowAndAre
     ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
     ASSERT_NE(Ring_Window, nullptr);
     EXPECT_EQ(KickMemoryKind(), TKickKind::Quad);
-    session_->AnswerMessageBox(IDOK);
+    session_->AnswerMessageBox(IDYES);
     ExpectZeroClosedOrbitOfExistingKicks(*session_);
     ASSERT_EQ(session_->Messages().size(), 1u);
-    EXPECT_EQ(session_->Messages()[0].Caption, "KICKS PURGED");
+    EXPECT_EQ(session_->Messages()[0].Caption, "DELETE?");
     EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole));
     EXPECT_TRUE(KickMemoryEmpty());
 }
@@ -313,8 +313,11 @@ TEST_F(OrbitCommandsTest, ThreeMagnetBumpOnTheFodoRingIsLocalAndAdds) {
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
     EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 3e-5);
     std::vector<double> total(&KickMemory[1], &KickMemory[1] + 2 * n);
+    // A bump that deletes the kicks in memory asks first.
+    session_->AnswerMessageBox(IDYES);
     AnswerBump3(*session_, 7, 11, 15, 9, 0.001, false);
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
+    EXPECT_EQ(session_->MessageCaptions().back(), "DELETE?");
     for (int i = 1; i <= n; ++i) {
         EXPECT_NEAR(total[2 * i - 2], kicks[2 * i - 2] + KickMemory[2 * i - 1], 1e-15) << i;
     }
@@ -329,10 +332,10 @@ TEST_F(OrbitCommandsTest, BumpIsAddedToDipoleKicksOnly) {
     KickMemory[2 * 2 - 1] = 1e-3;
     KickMemory[2 * (n + 1) - 1] = 2e-3;
     AnswerBump3(*session_, 3, 7, 11, 5, 0.002, true);
-    session_->AnswerMessageBox(IDOK);
+    session_->AnswerMessageBox(IDYES);
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
     ASSERT_EQ(session_->Messages().size(), 1u);
-    EXPECT_EQ(session_->Messages()[0].Caption, "KICKS PURGED");
+    EXPECT_EQ(session_->Messages()[0].Caption, "DELETE?");
     EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole));
     EXPECT_EQ(KickMemory[2 * 2 - 1], 0.0) << "the quadrupole kicks are not added to";
     EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 0.0);
@@ -590,6 +593,21 @@ TEST_F(OrbitCommandsTest, MeasuredOrbitImportClearsTheKicksAndSetsTheMonitorOrbi
         Click(*d.LoadBtn);
         Click(*d.ContinueBtn);
     });
+    // Kept on Enter, the kick goes once the user agrees.
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("MeasCO")));
+    EXPECT_EQ(KickMemory[7], 1e-3);
+    EXPECT_EQ(OrbitX[2 * 9 - 1], 0.5) << "the orbit tables as they were";
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Text, "A measured closed orbit, whose correctors start from an empty memory, "
+                                            "deletes what memory holds: 1 quadrupole kick.\r\nDelete them? No keeps "
+                                            "them.");
+    session_->AnswerModal<TMCO_Dlg>([&](TMCO_Dlg& d) {
+        session_->AnswerFileDialog(file.string());
+        Click(*d.LoadBtn);
+        Click(*d.ContinueBtn);
+    });
+    session_->AnswerMessageBox(IDYES);
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("MeasCO")));
     EXPECT_EQ(OrbitX[2 * 2 - 1], 0.003);
     EXPECT_EQ(OrbitX[2 * 9 - 1], 0.0) << "the orbit tables were cleared first";

@@ -1953,10 +1953,11 @@ TEST_F(OrbitStatesTest, SynchronousPhaseFoundGivesTheWantedCentrePhase) {
             session_->AnswerMessageBoxes({IDOK, IDOK});
             Click(*d.Calc_Btn);
             ASSERT_FALSE(session_->Messages().empty());
-            EXPECT_EQ(session_->Messages().back().Text, b.Message);
+            // One box: an expression that cannot be read gives its reason and its field after the message.
+            EXPECT_TRUE(session_->Messages().back().Text.starts_with(b.Message)) << session_->Messages().back().Text;
             EXPECT_FALSE(d.Calculated);
             EXPECT_EQ(d.ActiveControl(), d.Edit1);
-            EXPECT_EQ(session_->PendingMessageAnswers(), b.Text[0] == 'a' ? 0 : 1);
+            EXPECT_EQ(session_->PendingMessageAnswers(), 1);
             if (session_->PendingMessageAnswers() > 0) MessageBox("", "", MB_OK);  // the answer left over
         }
         // Loading before a calculation is refused.

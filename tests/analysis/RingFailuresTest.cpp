@@ -220,7 +220,8 @@ TEST_F(RingFailureTest, BadEntriesInTheRingDialogAreRefusedAndNothingIsStored) {
         ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
         ASSERT_FALSE(session_->Messages().empty());
         EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT");
-        EXPECT_EQ(session_->MessageTexts().back(), c.message);
+        // One box: an expression that cannot be read gives its reason and its field after the message.
+        EXPECT_TRUE(session_->MessageTexts().back().starts_with(c.message)) << session_->MessageTexts().back();
         // Cancel restores the main window.
         EXPECT_EQ(WorkingWindow.view(), "main");
         EXPECT_EQ(TableId, 1);
@@ -267,7 +268,9 @@ TEST_F(RingFailureTest, BadEntriesInTheLineDialogAreRefused) {
         });
         ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
         EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT");
-        EXPECT_EQ(session_->MessageTexts().back(), c.code ? ErrorCodeText(c.code) : std::string(EmittanceTooLargeText));
+        EXPECT_TRUE(session_->MessageTexts().back().starts_with(c.code ? ErrorCodeText(c.code)
+                                                                        : std::string(EmittanceTooLargeText)))
+            << session_->MessageTexts().back();
         EXPECT_EQ(BetaX[3], beta) << "nothing stored";
         EXPECT_EQ(StartPosition, 1);
         EXPECT_EQ(WorkingWindow.view(), "main");

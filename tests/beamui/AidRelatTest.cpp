@@ -123,7 +123,7 @@ TEST_F(AidRelatTest, BadEntriesAreRefusedWithTheFocusBackInTheField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.compute ? " computed" : " left"));
         session_->ClearMessages();
-        session_->AnswerMessageBoxes({IDOK, IDOK});
+        session_->AnswerMessageBox(IDOK);
         std::vector<std::string> fields;
         bool focused = false, open = false;
         Run([&](TRelativisticDlg& d) {
@@ -141,11 +141,17 @@ TEST_F(AidRelatTest, BadEntriesAreRefusedWithTheFocusBackInTheField) {
             d.Edit1->SetText("0.2");
             PressKey(*d.Edit1, VK_ESCAPE);
         });
-        // An expression that cannot be evaluated is first reported by the evaluator itself.
+        // An expression that cannot be evaluated is reported in the same one box, with the evaluator's reason and
+        // the field's name.
         const bool unreadable = std::string(c.message) == "Cannot decipher parameter value.";
-        ASSERT_EQ(session_->Messages().size(), unreadable ? 2u : 1u);
+        ASSERT_EQ(session_->Messages().size(), 1u);
         EXPECT_EQ(session_->Messages().back().Caption, "PLEASE RE-EDIT");
-        EXPECT_EQ(session_->Messages().back().Text, c.message);
+        if (unreadable) {
+            EXPECT_TRUE(session_->Messages().back().Text.starts_with(std::string(c.message) + "\r\n"));
+            EXPECT_NE(session_->Messages().back().Text.find("\r\nField: "), std::string::npos);
+        } else {
+            EXPECT_EQ(session_->Messages().back().Text, c.message);
+        }
         EXPECT_TRUE(focused);
         EXPECT_TRUE(open);
         EXPECT_EQ(fields, std::vector<std::string>(7, "empty"));

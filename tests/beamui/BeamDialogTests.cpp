@@ -473,12 +473,12 @@ TEST_F(BeamDialogTest, EnergyDialogRefusesNegativeAndZeroEntries) {
     const struct {
         const char* Text;
         int Code;
-        int Boxes;  // the evaluator shows its own message before 1004
-    } cases[] = {{"-1", 1006, 1}, {"0", 1005, 1}, {"2*", 1004, 2}};
+        const char* More;  // what the box says after the code's message: the evaluator's reason and the field
+    } cases[] = {{"-1", 1006, ""}, {"0", 1005, ""}, {"2*", 1004, "\r\nSyntax error.\r\nField: Kinetic energy [GeV/n]"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         session_->ClearMessages();
-        for (int k = 0; k < c.Boxes; ++k) session_->AnswerMessageBox(IDOK);
+        session_->AnswerMessageBox(IDOK);
         bool focused = false;
         session_->AnswerModal<TKEMDlg>([&](TKEMDlg& d) {
             testing::TypeText(*d.Edit1, c.Text);
@@ -492,8 +492,8 @@ TEST_F(BeamDialogTest, EnergyDialogRefusesNegativeAndZeroEntries) {
         EXPECT_TRUE(focused);
         ASSERT_FALSE(session_->Messages().empty());
         EXPECT_EQ(session_->Messages().back().Caption, "PLEASE RE-EDIT");
-        EXPECT_EQ(session_->Messages().back().Text, ErrorCodeText(c.Code));
-        EXPECT_EQ(session_->Messages().size(), std::size_t(c.Boxes));
+        EXPECT_EQ(session_->Messages().back().Text, ErrorCodeText(c.Code) + c.More);
+        EXPECT_EQ(session_->Messages().size(), 1u) << "one box";
         EXPECT_DOUBLE_EQ(KinEnergy[1], 0.2) << "nothing stored";
     }
 }

@@ -3,8 +3,10 @@
 #include "core/KickMemoryKind.h"
 
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/LatticeFile.h"
 #include "core/Reset.h"
 #include "core/UnitRow.h"
@@ -54,15 +56,29 @@ TEST_F(KickMemoryKindTest, AnotherKindTakesTheMemoryOnlyWithoutTheValues) {
         EXPECT_EQ(KicksAsFilled(), c.kept);
         EXPECT_TRUE(c.kept || KicksEmpty()) << "the lattice exit too";
     }
-    // The purge of a foreign kind gives the memory to the asking kind, empty; its own kind keeps it.
+    // Given to its own kind the memory keeps its kicks without a question; another kind's kicks go with it only
+    // once the user agrees, and No keeps them where they are.
     FillKicks(TKickKind::Quad);
-    EXPECT_FALSE(PurgeForeignKicks(TKickKind::Quad));
+    EXPECT_TRUE(MayGiveKickMemoryTo(TKickKind::Quad, "The betatron modulation"));
     EXPECT_TRUE(KicksAsFilled());
-    SetMessageBoxHandler([](std::string_view, std::string_view caption, unsigned) {
-        EXPECT_EQ(caption, "KICKS PURGED");
-        return 1;
+    int answer = IDNO;
+    std::vector<std::string> asked;
+    SetMessageBoxHandler([&](std::string_view text, std::string_view caption, unsigned flags) {
+        EXPECT_EQ(caption, "DELETE?");
+        EXPECT_EQ(flags & MB_DEFBUTTON2, unsigned(MB_DEFBUTTON2)) << "Enter keeps them";
+        asked.emplace_back(text);
+        return answer;
     });
-    EXPECT_TRUE(PurgeForeignKicks(TKickKind::Dipole));
+    EXPECT_FALSE(MayGiveKickMemoryTo(TKickKind::Dipole, "The closed orbit"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("The closed orbit, which takes dipole kicks only, deletes what memory holds: 5 "
+                            "quadrupole kicks."),
+              std::string::npos)
+        << asked[0];
+    EXPECT_EQ(KickMemoryKind(), TKickKind::Quad);
+    EXPECT_TRUE(KicksAsFilled());
+    answer = IDYES;
+    EXPECT_TRUE(MayGiveKickMemoryTo(TKickKind::Dipole, "The closed orbit"));
     EXPECT_TRUE(KicksEmpty());
     EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole));
     EXPECT_FALSE(KickMemoryHeldByOther(TKickKind::Dipole));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "datasheet/CellTexts.h"
@@ -70,6 +71,34 @@ TEST_F(SheetPaintTest, LatticeRowsBeforeConfirmationShowStoredFormsAndMarks) {
     EXPECT_EQ(Text(2, 9), "Normalised defn. ");
 }
 
+// A bend whose exit face has a fringe integral of its own shows both: "F int-1" (entry) and "F int-2" (exit) side
+// by side after the half gap, in either layout of the columns.
+TEST_F(SheetPaintTest, BothFacesFringeIntegralsStandSideBySide) {
+    SetFaceFringeInts(1, 0.5, 0.25);
+    for (const bool transverse : {true, false}) {
+        SCOPED_TRACE(transverse ? "transverse layout" : "longitudinal layout");
+        TransverseLayout = transverse;
+        ResetSheetView();
+        const int entry = ColumnOrder[31], exit = ColumnOrder[29];
+        EXPECT_EQ(exit, entry + 1);
+        EXPECT_EQ(ColumnOrder[30], entry - 1) << "the half gap before them";
+        FirstDataColumn = entry - 3;  // the entry face's place on screen column 4
+        TBitmap heads(700, 40);
+        PaintColumnHeaders(heads.Canvas(), 1, FirstDataColumn - 1);
+        EXPECT_EQ(TextIn(heads.Canvas(), CellRects[4][1]), "F int-1");
+        EXPECT_EQ(TextIn(heads.Canvas(), CellRects[4][2]), "entry");
+        EXPECT_EQ(TextIn(heads.Canvas(), CellRects[5][1]), "F int-2");
+        EXPECT_EQ(TextIn(heads.Canvas(), CellRects[5][2]), "exit");
+        TBitmap sheet(700, 480);
+        PaintDataSheet(sheet.Canvas());
+        EXPECT_EQ(CellAt(sheet.Canvas(), 4, 1), "            0.500");
+        EXPECT_EQ(CellAt(sheet.Canvas(), 5, 1), "            0.250");
+        EXPECT_EQ(Text(1, exit), "     0.2500000000");
+        EXPECT_EQ(CellAt(sheet.Canvas(), 4, 2), CellAt(sheet.Canvas(), 5, 2)) << "one value for two alike faces";
+    }
+    TransverseLayout = true;
+}
+
 TEST_F(SheetPaintTest, LatticeEndAndSpecialColumnsBeforeConfirmation) {
     SyncPhase[1] = 999.0;
     RFVoltage[2] = 12.5;
@@ -83,10 +112,11 @@ TEST_F(SheetPaintTest, LatticeEndAndSpecialColumnsBeforeConfirmation) {
     EXPECT_EQ(CellAt(c, 6, 1), "   To be calc    ");
     EXPECT_EQ(CellAt(c, 8, 2), "        1        ");
     EXPECT_EQ(CellAt(c, 8, 1), "        0        ");
-    EXPECT_EQ(CellAt(c, 10, 1), "<none>");  // empty column 29
+    EXPECT_EQ(CellAt(c, 10, 1), "           0.1000") << "the half gap, before the two faces' fringe integrals";
     EXPECT_EQ(Text(2, 23), "    12.5000000000");
     EXPECT_EQ(Text(1, 25), "---To be calc----");
-    EXPECT_EQ(Text(1, 29), NoDataText);
+    EXPECT_EQ(Text(1, 29), "     0.1000000000") << "the half gap";
+    EXPECT_EQ(Text(1, 31), Text(1, 30)) << "the exit face's fringe integral: the entry's where it has none of its own";
 
     FirstDataColumn = 30;  // places 33..39
     TBitmap right(700, 480);

@@ -110,11 +110,12 @@ TEST_F(EditWindowTest, FaultsPutTheCursorOnTheCellAndShowTheirText) {
 
     // A bad expression is reported and stores nothing; an unchanged strength label applies nothing.
     session_->ClearMessages();
-    session_->AnswerMessageBoxes({IDOK, IDOK});
+    session_->AnswerMessageBox(IDOK);
     TypeCell(w, *session_, 1, 4, "2*(0.5");
     EXPECT_EQ(UnitLength[1], 0.0);
-    EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT");
-    EXPECT_EQ(session_->MessageTexts().back(), "Cannot decipher parameter value.");
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"PLEASE RE-EDIT"}) << "one box";
+    EXPECT_EQ(session_->MessageTexts().back(),
+              "Cannot decipher parameter value.\r\nError. Too many opening brackets.\r\nField: the cell of unit 1 (Q1)");
 }
 
 TEST_F(EditWindowTest, LineCommandsKeepTheirMemories) {

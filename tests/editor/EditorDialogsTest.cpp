@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/DrawingTools.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "core/Layout.h"
@@ -201,10 +202,29 @@ TEST_F(EditorDialogsTest, CellInputFollowsTheRulesOfItsColumn) {
     Apply(1, 1, 4, "0.25");
     EXPECT_EQ(AuxHelDipoleSets[1].TotalLength, 1.0) << "the whole element follows its slices";
 
-    session_->AnswerMessageBoxes({IDOK, IDOK});
+    session_->AnswerMessageBox(IDOK);
     EXPECT_EQ(Apply(1, 1, 4, "1+"), 2);
-    EXPECT_EQ(session_->MessageTexts().back(), "Cannot decipher parameter value.");
+    EXPECT_EQ(session_->MessageTexts().back(),
+              "Cannot decipher parameter value.\r\nSyntax error.\r\nField: the cell of unit 1 (HEL)");
     EXPECT_EQ(UnitLength[1], 0.25);
+}
+
+// The sheet's two fringe columns: F int-1 of a bend whose faces are alike sets both faces, of one with an exit face
+// of its own the entry alone; F int-2 sets the exit face, and a value equal to the entry's makes the faces one.
+TEST_F(EditorDialogsTest, CellInputSetsEachFacesFringeIntegral) {
+    EXPECT_EQ(Apply(1, 1, 31, "0.4"), 1);
+    EXPECT_EQ(FringeInt[1], 0.4);
+    EXPECT_EQ(ExitFringeInt(1), 0.4);
+    EXPECT_FALSE(ExitFringeOwn[1]);
+    EXPECT_EQ(Apply(1, 1, 29, "0.2"), 1);
+    EXPECT_EQ(FringeInt[1], 0.4);
+    EXPECT_EQ(ExitFringeInt(1), 0.2);
+    EXPECT_EQ(Apply(1, 1, 31, "0.6"), 1);
+    EXPECT_EQ(FringeInt[1], 0.6);
+    EXPECT_EQ(ExitFringeInt(1), 0.2) << "the exit face keeps its own";
+    EXPECT_EQ(Apply(1, 1, 29, "0.6"), 1);
+    EXPECT_FALSE(ExitFringeOwn[1]) << "alike faces hold one value";
+    EXPECT_EQ(ExitFringeInt(1), 0.6);
 }
 
 TEST_F(EditorDialogsTest, KicksMisalignmentsLimitsAndConditions) {

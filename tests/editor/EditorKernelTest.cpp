@@ -229,7 +229,7 @@ TEST_F(EditorKernelTest, EachFaultGivesItsCodeRowAndCursorColumn) {
         {"repetition 100", {{"((", 0}, {"))100", 0}}, 13, 2, 3},
         {"fringe integral", {{"QUADR"}, {"SBEND", 1, [](int i) { FringeInt[i] = 1.5; }}}, 14, 2, 31},
         {"exit face's fringe integral", {{"QUADR"}, {"SBEND", 1, [](int i) { SetFaceFringeInts(i, 0.5, -0.1); }}},
-         14, 2, 31},
+         14, 2, 29},  // the exit face's own column
         {"multipole order 0", {{"MPOLE", 0}}, 17, 1, 13},
         {"negative half gap", {{"QUADR", 1, [](int i) { HalfGap[i] = -0.01; }}}, 18, 1, 30},
         {"electric multipole of zero length",

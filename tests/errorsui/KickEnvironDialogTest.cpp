@@ -46,6 +46,7 @@ protected:
             TRadioButton* b[] = {nullptr, d.RadioButton1, d.RadioButton2, d.RadioButton3};
             testing::Click(*b[choice], 8, 11);  // on the indicator
             testing::Click(*d.OKBtn);
+            if (d.ModalResult() == mrNone) testing::Click(*d.CancelBtn);  // kept open by a No
         });
         int result = 0;
         ExecKickEnvironDlg(nullptr, caption, mode, result);
@@ -54,56 +55,82 @@ protected:
     std::unique_ptr<testing::Session> session_;
 };
 
+// Kicks of another kind than the calculation takes go only once the user agrees to the question naming them; No
+// (the Enter default) keeps them and the dialog open, and Cancel then leaves it.
 TEST_F(KickEnvironDialogTest, ResultsAndThePurgeOfKicksOfAWrongKind) {
     struct Case {
         const char* caption;
         int mode;
         TKickKind kind;
         int choice, result;
-        bool purged;  // 603 shown and the kicks cleared
+        int answer;  // to the question before the kicks are deleted; 0 when none is asked
     };
     const Case cases[] = {
-        {"CLOSED ORBIT", 2, TKickKind::Dipole, 1, 4, false},
-        {"CLOSED ORBIT", 2, TKickKind::Dipole, 2, 6, false},
-        {"CLOSED ORBIT", 2, TKickKind::Quad, 2, 6, true},
-        {"CLOSED ORBIT", 2, TKickKind::Skew, 1, 4, true},
-        {"BETATRON MODULATION", 2, TKickKind::Quad, 2, 6, false},
-        {"BETATRON MODULATION", 2, TKickKind::Dipole, 2, 6, true},
-        {"BETATRON MODULATION", 2, TKickKind::Skew, 1, 4, true},
-        {"BETATRON COUPLING", 3, TKickKind::Skew, 2, 6, false},
-        {"BETATRON COUPLING", 3, TKickKind::Quad, 2, 6, true},
-        {"BETATRON COUPLING", 3, TKickKind::Dipole, 1, 4, true},
-        {"ADD KICKS BEFORE FITTING COUPLING", 3, TKickKind::Skew, 2, 6, false},
-        {"ADD KICKS BEFORE FITTING COUPLING", 3, TKickKind::Dipole, 2, 6, true},  // the fit takes them as skew kicks
-        {"CLOSED ORBIT", 2, TKickKind::Quad, 0, 2, false},
+        {"CLOSED ORBIT", 2, TKickKind::Dipole, 1, 4, 0},
+        {"CLOSED ORBIT", 2, TKickKind::Dipole, 2, 6, 0},
+        {"CLOSED ORBIT", 2, TKickKind::Quad, 2, 6, IDYES},
+        {"CLOSED ORBIT", 2, TKickKind::Quad, 2, 2, IDNO},
+        {"CLOSED ORBIT", 2, TKickKind::Skew, 1, 4, IDYES},
+        {"BETATRON MODULATION", 2, TKickKind::Quad, 2, 6, 0},
+        {"BETATRON MODULATION", 2, TKickKind::Dipole, 2, 6, IDYES},
+        {"BETATRON MODULATION", 2, TKickKind::Skew, 1, 4, IDYES},
+        {"BETATRON MODULATION", 2, TKickKind::Skew, 1, 2, IDNO},
+        {"BETATRON COUPLING", 3, TKickKind::Skew, 2, 6, 0},
+        {"BETATRON COUPLING", 3, TKickKind::Quad, 2, 6, IDYES},
+        {"BETATRON COUPLING", 3, TKickKind::Dipole, 1, 4, IDYES},
+        {"ADD KICKS BEFORE FITTING COUPLING", 3, TKickKind::Skew, 2, 6, 0},
+        {"ADD KICKS BEFORE FITTING COUPLING", 3, TKickKind::Dipole, 2, 6, IDYES},  // the fit takes them as skew kicks
+        {"CLOSED ORBIT", 2, TKickKind::Quad, 0, 2, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.caption) + " choice " + std::to_string(c.choice));
+        SCOPED_TRACE(std::string(c.caption) + " choice " + std::to_string(c.choice) + " answer " +
+                     std::to_string(c.answer));
         FillKicks(c.kind);
         session_->ClearMessages();
-        if (c.purged) session_->AnswerMessageBox(IDOK);
+        if (c.answer) session_->AnswerMessageBox(c.answer);
         EXPECT_EQ(Run(c.caption, c.mode, c.choice), c.result);
-        EXPECT_EQ(KicksCleared(), c.purged);
+        const bool purged = c.answer == IDYES;
+        EXPECT_EQ(KicksCleared(), purged);
         EXPECT_EQ(session_->MessageCaptions(),
-                  c.purged ? std::vector<std::string>{"KICKS PURGED"} : std::vector<std::string>{});
-        if (c.purged) {
-            EXPECT_EQ(session_->MessageTexts()[0].find("Existing kicks were of wrong type."), 0u);
-        }
-        // A purged memory passes to the asking command's kind, empty; else the kind keeps it.
+                  c.answer ? std::vector<std::string>{"DELETE?"} : std::vector<std::string>{});
         const std::string asked = c.caption;
         const TKickKind askedKind = asked == "CLOSED ORBIT"          ? TKickKind::Dipole
                                     : asked == "BETATRON MODULATION" ? TKickKind::Quad
                                                                      : TKickKind::Skew;
-        EXPECT_EQ(KickMemoryKind(), c.purged ? askedKind : c.kind);
+        const auto name = [](TKickKind k) {
+            return std::string(k == TKickKind::Dipole ? "dipole" : k == TKickKind::Quad ? "quadrupole" : "skew quadrupole");
+        };
+        if (c.answer) {
+            EXPECT_NE(session_->MessageTexts()[0].find("takes " + name(askedKind) + " kicks only, deletes what memory "
+                                                       "holds: 4 " + name(c.kind) + " kicks."),
+                      std::string::npos)
+                << session_->MessageTexts()[0];
+            EXPECT_EQ(session_->Messages()[0].Flags & MB_DEFBUTTON2, unsigned(MB_DEFBUTTON2)) << "Enter keeps them";
+        }
+        // A purged memory passes to the asking command's kind, empty; else the kind keeps it.
+        EXPECT_EQ(KickMemoryKind(), purged ? askedKind : c.kind);
     }
 }
 
+// "Calculate without kicks" deletes the kicks only once the user agrees; Enter on the question keeps them.
 TEST_F(KickEnvironDialogTest, WithoutKicksClearsEveryPositionAndModeTwoDisablesIt) {
     FillKicks(TKickKind::Dipole);
+    session_->AnswerMessageBox(IDNO);
+    EXPECT_EQ(Run("BETATRON COUPLING", 3, 3), mrCancel);
+    EXPECT_FALSE(KicksCleared()) << "No keeps them";
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Text, "The coupling calculation without kicks deletes what memory holds: 4 "
+                                            "dipole kicks.\r\nDelete them? No keeps them.");
+    EXPECT_EQ(session_->Messages()[0].Flags & MB_DEFBUTTON2, unsigned(MB_DEFBUTTON2));
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDYES);
     EXPECT_EQ(Run("BETATRON COUPLING", 3, 3), KickEnvironWithoutKicks);
     EXPECT_TRUE(KicksCleared()) << "the lattice exit too";
-    EXPECT_TRUE(session_->Messages().empty()) << "no purge message";
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"DELETE?"}) << "no purge message";
 
+    session_->ClearMessages();
+    EXPECT_EQ(Run("BETATRON COUPLING", 3, 3), KickEnvironWithoutKicks);
+    EXPECT_TRUE(session_->Messages().empty()) << "an empty memory: nothing to ask";
     UnitCount = 0;
     EXPECT_EQ(Run("BETATRON COUPLING", 3, 3), KickEnvironWithoutKicks);
 

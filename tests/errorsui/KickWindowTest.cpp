@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Globals.h"
@@ -280,6 +281,20 @@ TEST_F(KickWindowTest, OpeningChecksTheKindAndCancelShowsNothing) {
     EXPECT_TRUE(session_->Messages().empty()) << "a cancelled open says nothing";
     EXPECT_EQ(KickMemory[5], 0.002) << "nor does it give up the memory";
     EXPECT_EQ(TableId, 6);
+}
+
+// A kick file named with a dot ("k0.5") is saved as a kick file the Open dialog shows, for either kind of kicks.
+TEST_F(KickWindowTest, SaveAsGivesANameWithADotItsExtension) {
+    for (auto [item, typed, written] : {std::tuple{&TMain_Window::DipKick, "k0.5", "k0.5.kck"},
+                                        std::tuple{&TMain_Window::MomKick, "dp-0.5", "dp-0.5.dpk"}}) {
+        SCOPED_TRACE(typed);
+        TKick_Window& w = Open(item);
+        session_->AnswerFileDialog(Path(typed));
+        ASSERT_TRUE(ClickMenu(*w.SaveAsFile));
+        EXPECT_TRUE(fs::exists(Path(written)));
+        EXPECT_FALSE(fs::exists(Path(typed)));
+        ASSERT_TRUE(ClickMenu(*w.Prior));
+    }
 }
 
 // A kick file of a newer format is read with the warning: the kicks are in the memory and the table, the file is not

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Layout.h"
 #include "core/ShellServices.h"
 #include "errors/PickupsCorrectors.h"
@@ -210,6 +211,7 @@ TEST_F(StatisticsDialogTest, PrepareClearsTheKindsMemoryAndNumbersNotNamesAndCut
     s.RandomDipoleErrors.ExcitationX = 0.5;
     KickMemory[5] = 0.1;
     DisplayCode = "BS";
+    session_->AnswerMessageBox(IDYES);  // the kick in memory may go
     session_->AnswerModal<TStatisticsDlg>([](TStatisticsDlg& d) {
         d.Edit1->SetText("1000");
         Click(*d.OKBtn);
@@ -232,6 +234,8 @@ TEST_F(StatisticsDialogTest, PrepareClearsTheKindsMemoryAndNumbersNotNamesAndCut
     s.RandomDipoleErrors.SeriesKickX1 = 1e-4;
     CorrectorCount = 3;
     KickMemory[5] = 0.1;
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDYES);
     TPickupCorrectorLists lists;
     InitPickupCorrectorLists(lists);
     session_->AnswerModal<TCor_Stat_Dlg>([](TCor_Stat_Dlg& d) {
@@ -260,7 +264,44 @@ TEST_F(StatisticsDialogTest, PrepareClearsTheKindsMemoryAndNumbersNotNamesAndCut
     EXPECT_EQ(KickMemory[5], 0);
     EXPECT_EQ(s.RandomDipoleErrors.SeriesKickX1, 0);
     EXPECT_EQ(s.RandomDipoleErrors.SeriesName1, "CH");
-    EXPECT_TRUE(session_->Messages().empty());
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"DELETE?"});
+}
+
+// The preselected "Prepare dipole kicks" and Enter ask before the kicks typed in the kick window go; Enter on the
+// question keeps them, and the dialog stays open.
+TEST_F(StatisticsDialogTest, PrepareAsksBeforeTheKicksTypedGo) {
+    struct Case {
+        const char* Code;
+        const char* Question;
+    } cases[] = {{"TS", "Preparing new dipole kicks deletes what memory holds: 2 dipole kicks."},
+                 {"MS", "Preparing new misalignments deletes what memory holds: 1 misalignment."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        session_->ClearMessages();
+        GiveKickMemoryTo(TKickKind::Dipole);
+        KickMemory[3] = 1e-4;
+        KickMemory[8] = -2e-4;
+        MisalignZ[2] = 5e-4;
+        DisplayCode = c.Code;
+        session_->AnswerMessageBox(IDNO);  // the Enter default
+        bool open = false;
+        session_->AnswerModal<TStatisticsDlg>([&](TStatisticsDlg& d) {
+            EXPECT_TRUE(d.RadioButton1->Checked()) << "prepare is preselected";
+            PressKey(d, VK_RETURN);
+            open = d.ModalResult() == mrNone;
+            Click(*d.CancelBtn);
+        });
+        int result = 0;
+        ExecStatisticsDlg(nullptr, result);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(result, mrCancel);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Text, std::string(c.Question) + "\r\nDelete them? No keeps them.");
+        EXPECT_NE(session_->Messages()[0].Flags & MB_DEFBUTTON2, 0u);
+        EXPECT_EQ(KickMemory[3], 1e-4);
+        EXPECT_EQ(KickMemory[8], -2e-4);
+        EXPECT_EQ(MisalignZ[2], 5e-4);
+    }
 }
 
 }  // namespace

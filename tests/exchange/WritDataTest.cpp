@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "support/TestSupport.h"
@@ -122,7 +123,8 @@ TEST_F(WritDataTest, EnablingFlags) {
     EXPECT_FALSE(ExportBoxEnabled(27));
 }
 
-// The header follows the catalogue order whatever boxes are ticked; the input data has 31 columns.
+// The header follows the catalogue order whatever boxes are ticked; the input data has 32 columns, the fringe
+// integrals of both faces side by side.
 TEST_F(WritDataTest, HeaderOrderAndInputData) {
     TableRows = 0;
     const std::string header = Lines(ColumnFileText(Tick({9, 5, 2, 3}), ','))[0];
@@ -132,7 +134,9 @@ TEST_F(WritDataTest, HeaderOrderAndInputData) {
                       "\"     Dx     \"     ,\"   dDx/ds   \"     ,\"     Dz     \"     ,\"   dDz/ds   \"     ,");
     EXPECT_EQ(Lines(ColumnFileText(Tick({9}), ' ')).size(), 1u) << "no rows shown: the header alone";
     const std::vector<std::string> titles = ExportColumnTitles(27);
-    ASSERT_EQ(titles.size(), 31u);
+    ASSERT_EQ(titles.size(), 32u);
+    EXPECT_EQ(titles[24], "  F int-1   ");
+    EXPECT_EQ(titles[25], "  F int-2   ");
     EXPECT_EQ(titles.front(), " Hor. Mbend ");
     EXPECT_EQ(titles.back(), " Upper wall ");
     for (const std::string& t : titles) EXPECT_EQ(t.size(), 12u) << t;
@@ -153,14 +157,17 @@ TEST_F(WritDataTest, HeaderOrderAndInputData) {
     ChamberShape3[1] = 'E';
     UnitCount = 1;
     TableRows = 1;
+    SetFaceFringeInts(1, 0.5, 0.25);
     const std::vector<std::string> cells = Cells(Lines(ColumnFileText(Tick({27}), ','))[1]);
-    ASSERT_EQ(cells.size(), 31u);
+    ASSERT_EQ(cells.size(), 32u);
     EXPECT_EQ(cells[4], "-1.50000000000000E+0000");
     EXPECT_EQ(cells[8], "-999");
     EXPECT_EQ(cells[21], "3");
     EXPECT_EQ(cells[23], " 1.00000000000000E-0001") << "the cleared row's half gap";
-    EXPECT_EQ(cells[26], "RRER");
-    EXPECT_EQ(cells[27], "-1.00000000000000E-0001");
+    EXPECT_EQ(cells[24], " 5.00000000000000E-0001") << "the entry face's fringe integral";
+    EXPECT_EQ(cells[25], " 2.50000000000000E-0001") << "the exit face's own";
+    EXPECT_EQ(cells[27], "RRER");
+    EXPECT_EQ(cells[28], "-1.00000000000000E-0001");
 }
 
 // A multi-turn run of two turns over three units: the row number and the trajectory follow the running row,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExchangeTestSupport.h"
+#include "beam/Kinematics.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
@@ -106,6 +107,22 @@ struct TReadCase {
     std::vector<std::string> problems;  // list lines besides the closing ones
     std::function<void()> check;
 };
+
+// The beam in memory, 2 GeV per nucleon, is the one the list names and the one a file without an energy leaves.
+TEST_F(Trace3DReadTest, TheListNamesTheBeamInMemoryAsItIs) {
+    KinEnergy[1] = 2.0;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    const double momentum = Momentum[1];
+    std::vector<std::string> lines = OpenThroughMainWindow(Fixture("doublet.t3d"));
+    EXPECT_TRUE(Problems(lines).empty());
+    EXPECT_EQ(KinEnergy[1], 2.0) << "a file without W keeps the beam in memory";
+    EXPECT_EQ(Momentum[1], momentum);
+    lines = OpenThroughMainWindow(Fixture("cavity.t3d"));
+    EXPECT_EQ(Problems(lines), (std::vector<std::string>{"The beam energy is read from the file: W = 10 MeV, 0.01 GeV "
+                                                         "per nucleon;",
+                                                         "  the energy in memory was 2 GeV per nucleon (W = 2000 MeV)."}));
+    EXPECT_DOUBLE_EQ(KinEnergy[1], 0.01);
+}
 
 // Every element case, opened through the main window: units, names, fields and the list of problems.
 TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {

@@ -119,8 +119,8 @@ protected:
     std::unique_ptr<testing::Session> session_;
 };
 
-// A text the evaluator cannot read is reported under the dialog's caption, with the evaluator's reason and the
-// name of the field as the dialog shows it, before the dialog's own message.
+// A text the evaluator cannot read is reported in one box under the dialog's caption: the dialog's own message,
+// the evaluator's reason and the name of the field as the dialog shows it.
 TEST_F(InputCheckTest, AnUnreadableExpressionNamesItsField) {
     struct Case {
         TEdit* TLabelledDlg::*Field;
@@ -141,7 +141,7 @@ TEST_F(InputCheckTest, AnUnreadableExpressionNamesItsField) {
         session_->ClearMessages();
         auto d = MakeForm<TLabelledDlg>(nullptr);
         d->Checked = (*d).*c.Field;
-        session_->AnswerMessageBoxes({IDOK, IDOK});
+        session_->AnswerMessageBox(IDOK);
         session_->AnswerModal<TLabelledDlg>([](TLabelledDlg& f) {
             testing::TypeText(*f.Checked, "2*BETA");
             testing::Click(*f.OKBtn);
@@ -150,12 +150,10 @@ TEST_F(InputCheckTest, AnUnreadableExpressionNamesItsField) {
         });
         d->ShowModal();
         const auto& shown = session_->Messages();
-        ASSERT_EQ(shown.size(), 2u);
+        ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].Caption, "PLEASE RE-EDIT");
-        EXPECT_EQ(shown[0].Text, std::string("Error. Unrecognised tokens in string.") +
+        EXPECT_EQ(shown[0].Text, ErrorCodeText(1004) + "\r\nError. Unrecognised tokens in string." +
                                      (*c.Name ? std::string("\r\nField: ") + c.Name : std::string()));
-        EXPECT_EQ(shown[1].Caption, "PLEASE RE-EDIT");
-        EXPECT_EQ(shown[1].Text, ErrorCodeText(1004));
         EXPECT_EQ(FieldCaption(*d->Checked), c.Name);
     }
 }
@@ -170,7 +168,7 @@ TEST_F(InputCheckTest, ABadEntryIsShownFocusedKeptOpenAndNothingIsStored) {
         int Focus;                       // 1 Edit1, 2 Edit2, 3 the first radio button of the group
     };
     const Case cases[] = {
-        {"not a value", "2*", "10", 0, {"Syntax error.", ErrorCodeText(1004)}, 1},  // the evaluator's reason first
+        {"not a value", "2*", "10", 0, {ErrorCodeText(1004) + "\r\nSyntax error."}, 1},  // with the evaluator's reason
         {"negative", "1-3", "10", 0, {ErrorCodeText(1006)}, 1},
         {"not an integer", "0.5", "1.5", 0, {ErrorCodeText(1002)}, 2},
         {"out of range", "0.5", "1001", 0, {ErrorCodeText(1003)}, 2},

@@ -236,6 +236,21 @@ TEST_F(ProgramTest, CommandLineFileWithAnotherExtensionAsksFirst) {
     Quit();
 }
 
+// A command-line file that cannot be opened: its box comes while the program starts, in front, with the keyboard
+// (Enter closes it), the splash gone first rather than covering it.
+TEST_F(ProgramTest, TheBoxOfAMissingCommandLineFileIsNotUnderTheSplash) {
+    bool splashDuringBox = true;
+    testing::QueueUserAction([&] { splashDuringBox = Splash_Window && Splash_Window->Showing(); });
+    session_->AnswerMessageBoxByKey(VK_RETURN);
+    ASSERT_TRUE(Start({(dir_ / "nosuch.lat").string()}, 300));
+    ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ABORTING"});
+    EXPECT_FALSE(splashDuringBox) << "the splash was over the box";
+    EXPECT_EQ(Splash_Window, nullptr);
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    EXPECT_TRUE(Main_Window->Showing());
+    Quit();
+}
+
 // The notebook, which the main form owns, and the help, which nobody owns, shown from the main window: closed by
 // their close boxes, each gives the keyboard back to the main window, where the next key is read, not to the
 // main form.

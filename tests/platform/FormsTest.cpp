@@ -847,6 +847,19 @@ TEST(Controls, EditTimerClipboardAndDialogAnswers) {
     EXPECT_EQ(save.FileName, "/tmp/ring.lat");
     EXPECT_EQ(save.FilterIndex, 2);
     EXPECT_FALSE(save.Execute());
+    // A dot before digits alone is part of a saved name, not its extension; an open dialog takes the name it chose.
+    for (const auto& [typed, saved] : std::vector<std::pair<std::string, std::string>>{
+             {"/tmp/0.35", "/tmp/0.35.lat"}, {"/tmp/-0.5", "/tmp/-0.5.lat"}, {"/tmp/beam_1.5", "/tmp/beam_1.5.lat"},
+             {"/tmp/old.txt", "/tmp/old.txt"}, {"/tmp/v1.2/ring", "/tmp/v1.2/ring.lat"}}) {
+        session.AnswerFileDialog(typed, 1);
+        EXPECT_TRUE(save.Execute());
+        EXPECT_EQ(save.FileName, saved);
+    }
+    TOpenDialog open(form.get());
+    open.DefaultExt = "lat";
+    session.AnswerFileDialog("/tmp/0.35", 2);
+    EXPECT_TRUE(open.Execute());
+    EXPECT_EQ(open.FileName, "/tmp/0.35");
     TColorDialog colour(form.get());
     session.AnswerColorDialog(0x004800);
     EXPECT_TRUE(colour.Execute());

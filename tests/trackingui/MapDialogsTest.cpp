@@ -202,7 +202,7 @@ TEST_F(MapDialogsTest, RampRatesUpToOnePercentPerTurnAreKept) {
     EXPECT_EQ(field, -0.01);
     // A bad expression is refused on its field; Cancel keeps both values.
     session_->ClearMessages();
-    session_->AnswerMessageBoxes({1, 1});
+    session_->AnswerMessageBox(1);
     session_->AnswerModal<TRamps_Dlg>([](TRamps_Dlg& d) {
         TypeText(*d.Edit2, "2*(");
         Click(*d.OKBtn);
@@ -215,7 +215,9 @@ TEST_F(MapDialogsTest, RampRatesUpToOnePercentPerTurnAreKept) {
     EXPECT_EQ(momentum, 0.01);
     EXPECT_EQ(field, -0.01);
     ASSERT_FALSE(session_->MessageTexts().empty());
-    EXPECT_EQ(session_->MessageTexts().back(), "Cannot decipher parameter value.");
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Cannot decipher parameter value.\r\nError. Too many "
+                                                                 "opening brackets.\r\nField: Relative field ramp of "
+                                                                 "the machine per turn"});
 }
 
 TEST_F(MapDialogsTest, SeptumDataProposesTheUnitAfterTheMapUnit) {

@@ -295,7 +295,8 @@ TEST_F(SingleParticleTest, OffMomentumRunRestoresTheMatricesAndCancelChangesNoth
         int Boxes;
         const char* Message;
     } cases[] = {{&TTrack_Dlg::Edit1, "2.5", 1, "Cannot decipher integer number."},
-                 {&TTrack_Dlg::Edit3, "1e-3*", 2, "Cannot decipher parameter value."},
+                 {&TTrack_Dlg::Edit3, "1e-3*", 1,
+                  "Cannot decipher parameter value.\r\nSyntax error.\r\nField: Horizontal slope, dx/ds"},
                  {&TTrack_Dlg::Edit1, "0", 1, "Index out of range of lattice."},
                  {&TTrack_Dlg::Edit1, beyond, 1, "Index out of range of lattice."},
                  {&TTrack_Dlg::Edit8, "x", 1, "Cannot decipher integer number."},
@@ -331,7 +332,8 @@ TEST_F(SingleParticleTest, FailedSaveClosesAsCancelledAndPurgesNothing) {
     MisalignX[2] = 0.0005;
     StatusFlags[TrajectoryValid] = false;
     const Vec held = Pair(UnitCount + 1);
-    session_->AnswerMessageBox(IDOK);
+    // The deletion agreed to, the run that cannot start still deletes nothing.
+    session_->AnswerMessageBoxes({IDYES, IDOK});
     Track(*Ring_Window->Item("TrackSingle"), [&](TTrack_Dlg& d) {
         Start(d, 1, {0.001, 0, 0, 0, 0, 0.001});
         Click(*d.RadioButton1);
@@ -339,8 +341,7 @@ TEST_F(SingleParticleTest, FailedSaveClosesAsCancelledAndPurgesNothing) {
         Click(*d.OKBtn);
         EXPECT_EQ(d.ModalResult(), mrCancel);
     });
-    ASSERT_EQ(session_->MessageCaptions().size(), 1u);
-    EXPECT_EQ(session_->MessageCaptions()[0], "ABORTING");
+    EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"DELETE?", "ABORTING"}));
     EXPECT_EQ(KickMemory[3], 0.001);
     EXPECT_EQ(MisalignX[2], 0.0005);
     EXPECT_EQ(Pair(UnitCount + 1), held);

@@ -47,36 +47,50 @@ namespace {
 TEST_F(TrackingWindowTest, EnvironmentDeletesOrPurgesKicks) {
     WorkingWindow = "ring";
     UnitCount = 3;
+    // Kicks go only once the user agrees to the question naming them, whose Enter default keeps them: No leaves
+    // the dialog open on its choice.
     struct Case {
         bool Track;
         bool QuadKicks;
+        int Answer;  // to the question; 0 when none is asked
         bool Purged;
-        const char* Warning;
-    } cases[] = {{false, false, true, nullptr},
-                 {true, true, true, "Existing kicks were not dipole type. Kicks purged."},
-                 {true, false, false, nullptr}};
+        const char* Question;
+    } cases[] = {{false, false, IDYES, true, "Tracking as chosen deletes what memory holds: 2 dipole kicks."},
+                 {false, false, IDNO, false, "Tracking as chosen deletes what memory holds: 2 dipole kicks."},
+                 {true, true, IDYES, true, "Tracking as chosen deletes what memory holds: 2 quadrupole kicks."},
+                 {true, true, IDNO, false, "Tracking as chosen deletes what memory holds: 2 quadrupole kicks."},
+                 {true, false, 0, false, nullptr}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Track ? (c.QuadKicks ? "track with quadrupole kicks" : "track") : "delete");
+        SCOPED_TRACE(std::string(c.Track ? (c.QuadKicks ? "track with quadrupole kicks" : "track") : "delete") +
+                     (c.Answer == IDNO ? ", kept" : ""));
         session_->ClearMessages();
         GiveKickMemoryTo(c.QuadKicks ? TKickKind::Quad : TKickKind::Dipole);
         KickMemory[3] = 0.002;
         KickMemory[2 * (UnitCount + 1) - 1] = 0.001;  // the exit half of the last unit's error kicks
-        if (c.Warning) session_->AnswerMessageBox(1);
+        if (c.Answer) session_->AnswerMessageBox(c.Answer);
+        bool open = false;
         session_->AnswerModal<TTrckEnvironDlg>([&](TTrckEnvironDlg& d) {
             Click(c.Track ? *d.RadioButton2 : *d.RadioButton1);
             Click(*d.OKBtn);
+            open = d.ModalResult() == mrNone;
+            if (open) Click(*d.CancelBtn);
         });
         bool dip = true, mom = true, mis = true, loss = true, scat = true;
         int result = 0;
         ExecTrckEnvironDlg(nullptr, dip, mom, result, loss, scat, mis);
-        EXPECT_EQ(result, 1);
+        EXPECT_EQ(result, c.Answer == IDNO ? mrCancel : mrOk);
+        EXPECT_EQ(open, c.Answer == IDNO);
         EXPECT_EQ(KickMemory[3], c.Purged ? 0.0 : 0.002);
         EXPECT_EQ(KickMemory[2 * (UnitCount + 1) - 1], c.Purged ? 0.0 : 0.001);
         EXPECT_TRUE(dip) << "the next opening proposes tracking with the kicks";
         EXPECT_TRUE(mom && mis && loss && scat) << "unchanged switches stay";
         EXPECT_FALSE(c.Purged && KickMemoryHolds(TKickKind::Quad));
-        EXPECT_EQ(session_->MessageTexts().size(), c.Warning ? 1u : 0u);
-        EXPECT_TRUE(!c.Warning || session_->Messages()[0].Caption == "WARNING");
+        EXPECT_EQ(KickMemoryHolds(TKickKind::Quad), c.QuadKicks && !c.Purged);
+        ASSERT_EQ(session_->Messages().size(), c.Question ? 1u : 0u);
+        if (!c.Question) continue;
+        EXPECT_EQ(session_->Messages()[0].Caption, "DELETE?");
+        EXPECT_EQ(session_->Messages()[0].Text, std::string(c.Question) + "\r\nDelete them? No keeps them.");
+        EXPECT_EQ(session_->Messages()[0].Flags, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)) << "Enter keeps";
     }
     // The line window's scattering boxes carry the two switches, inverted.
     WorkingWindow = "line";
@@ -92,6 +106,40 @@ TEST_F(TrackingWindowTest, EnvironmentDeletesOrPurgesKicks) {
     ExecTrckEnvironDlg(nullptr, dip, mom, result, loss, scat, mis);
     EXPECT_FALSE(scat);
     EXPECT_TRUE(loss);
+}
+
+// Enter on the environment dialog, whose last choice was to delete the misalignments and momentum kicks, asks
+// before the misalignments that a file's placements brought and the kicks typed go; Enter on the question keeps
+// them, and the dialog stays open on its choice.
+TEST_F(TrackingWindowTest, EnterAloneNeverDeletesMisalignmentsOrKicks) {
+    WorkingWindow = "ring";
+    UnitCount = 4;
+    MisalignX[2] = 1e-3;
+    MisalignTilt[3] = 2e-4;
+    MomentumKickMemory[4] = 1e-3;
+    GiveKickMemoryTo(TKickKind::Dipole);
+    KickMemory[1] = 1e-4;
+    session_->AnswerMessageBox(IDNO);  // the Enter default
+    bool open = false;
+    session_->AnswerModal<TTrckEnvironDlg>([&](TTrckEnvironDlg& d) {
+        EXPECT_TRUE(d.RadioButton7->Checked()) << "the last choice: delete any misalignments";
+        PressKey(d, VK_RETURN);
+        open = d.ModalResult() == mrNone;
+        PressKey(d, VK_ESCAPE);
+    });
+    bool dip = true, mom = false, mis = false, loss = true, scat = true;
+    int result = 0;
+    ExecTrckEnvironDlg(nullptr, dip, mom, result, loss, scat, mis);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(result, mrCancel);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Text, "Tracking as chosen deletes what memory holds: 1 momentum kick and 2 "
+                                            "misalignments.\r\nDelete them? No keeps them.");
+    EXPECT_NE(session_->Messages()[0].Flags & MB_DEFBUTTON2, 0u) << "Enter keeps them";
+    EXPECT_EQ(MisalignX[2], 1e-3);
+    EXPECT_EQ(MisalignTilt[3], 2e-4);
+    EXPECT_EQ(MomentumKickMemory[4], 1e-3);
+    EXPECT_EQ(KickMemory[1], 1e-4) << "the kicks tracked with stay";
 }
 
 TEST_F(TrackingWindowTest, NumberOfTurnsRefusesBadInputAndZeroRunsNothing) {
@@ -453,30 +501,44 @@ TEST_F(TrackingWindowTest, RampedKicksLeaveTheKickMemoryToDipoleKicks) {
     TDistribTranWnd* w = OpenFromRing();
     ASSERT_NE(w, nullptr);
     // The kind that held the memory, and whether the kick at unit 3 is kept: a value no kind holds is nobody's
-    // kick.
+    // kick; another kind's kick goes only once the user agrees, and No keeps it and the dialog open.
     struct Case {
         const char* What;
         TKickKind Kind;
         bool Kept;
+        int Answer;  // to the question; 0 when none is asked
     };
-    for (const Case& c : {Case{"no kind", TKickKind::None, false}, Case{"dipole kicks", TKickKind::Dipole, true},
-                          Case{"quadrupole errors", TKickKind::Quad, false},
-                          Case{"skew errors", TKickKind::Skew, false}}) {
+    for (const Case& c : {Case{"no kind", TKickKind::None, false, 0}, Case{"dipole kicks", TKickKind::Dipole, true, 0},
+                          Case{"quadrupole errors", TKickKind::Quad, false, IDYES},
+                          Case{"skew errors", TKickKind::Skew, false, IDYES},
+                          Case{"quadrupole errors kept", TKickKind::Quad, true, IDNO}}) {
         StatusFlags[ClosedOrbitValid] = true;
+        session_->ClearMessages();
         ClearKickMemory();
         KickMemory[2 * 3 - 1] = 2e-3;
         HoldKicksAs(c.Kind);
+        if (c.Answer) session_->AnswerMessageBox(c.Answer);
         session_->AnswerModal<TRamping_Dlg>([](TRamping_Dlg& d) {
             TypeText(*d.Edit[1], "7");
             d.CheckBox[1]->SetChecked(false);
             d.CheckBox[2]->SetChecked(true);
             TypeText(*d.Edit[5], "0.001");
             Click(*d.OKBtn);
+            if (d.ModalResult() == mrNone) Click(*d.CancelBtn);
         });
         Press(*w, TouchL(8));
-        EXPECT_TRUE(session_->MessageTexts().empty()) << c.What << ": the ramp clears without a word";
-        EXPECT_EQ(KickMemory[2 * 7], 0.001) << c.What;
+        EXPECT_EQ(session_->MessageCaptions(), c.Answer ? std::vector<std::string>{"DELETE?"} : std::vector<std::string>{})
+            << c.What;
         EXPECT_EQ(KickMemory[2 * 3 - 1], c.Kept ? 2e-3 : 0.0) << c.What;
+        if (c.Answer == IDNO) {
+            EXPECT_EQ(session_->MessageTexts()[0], "A kick ramp, which takes dipole kicks only, deletes what memory "
+                                                   "holds: 1 quadrupole kick.\r\nDelete them? No keeps them.");
+            EXPECT_TRUE(KickMemoryHolds(TKickKind::Quad)) << "nothing changed";
+            EXPECT_EQ(KickMemory[2 * 7], 0.0) << "no ramp set";
+            EXPECT_TRUE(StatusFlags[ClosedOrbitValid]);
+            continue;
+        }
+        EXPECT_EQ(KickMemory[2 * 7], 0.001) << c.What;
         EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole)) << c.What << ": the memory holds dipole kicks";
         EXPECT_FALSE(KickMemoryHolds(TKickKind::Quad)) << c.What << ": no command may take them for quadrupole errors";
         EXPECT_FALSE(KickMemoryHolds(TKickKind::Skew)) << c.What << ": nor for skew errors";
