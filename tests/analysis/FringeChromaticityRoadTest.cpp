@@ -43,7 +43,7 @@ TEST_F(FringeChromaticityRoadTest, TheRingWindowShowsTheChromaticityOfTheFringes
 
 // The same files as transfer lines from the entry values the line dialog offers: the line window shows the
 // derivatives of the phase advances with those values held, the tracker's of the orbit that enters on the entry
-// dispersion. They had been 0.10 and 0.062 rad below in mu_z.
+// dispersion. They had been 0.20 and 0.050 rad below in mu_z.
 TEST_F(FringeChromaticityRoadTest, TheLineWindowShowsThePhaseAdvancesChangeOfTheFringesOfTheParticlesOwnCurvature) {
     for (const TFringeRing& r : FringeRings()) {
         SCOPED_TRACE(r.name);

@@ -35,7 +35,7 @@ double SecondDerivative(const double (&q)[5], double d) {
 // with the particle's own curvature it has the tunes of the off-axis orbits the program makes, their magnets their
 // own passages about the orbit (1e-9 is seen in Qz at dp/p 1e-2). PTC's law puts Qz 3.3e-4 above them at dp/p
 // -1e-2 and 3.2e-4 below at 1e-2 on the first ring; the reference's curvature had put the off-axis orbits' Qz
-// 1.6e-4 above at -1e-2.
+// 1.7e-4 above at -1e-2.
 TEST_F(FringeChromaticityTest, OffAxisOrbitsHaveTheTunesOfTheFringesOfTheParticlesOwnCurvature) {
     for (const TFringeRing& r : FringeRings()) {
         SCOPED_TRACE(r.name);

@@ -140,7 +140,7 @@ TEST_F(SoftFringeTest, TheFringeTurnsTheVerticalPlaneAsASmoothFieldAtEveryMoment
                     ExpectClose(hard[k], soft[k], 0, Rest[k], names[k]);
                     // It hardly changes with the momentum and the crossing angle (7e-8, 1.3e-7, 3.2e-8 and 5.4e-8 are
                     // seen), which change the passage's focusing by the correction's own change: taken for the
-                    // reference's curvature or at the face's angle it left 1e-6 to 3e-6 in pv by v here.
+                    // reference's curvature and at the face's angle it left up to 8.7e-6 in pv by v here.
                     ExpectClose(hard[k] - hard0[k], soft[k] - soft0[k], 0, RestChange[k],
                                 std::string(names[k]) + ", change");
                 }

@@ -48,7 +48,7 @@ double SecondDerivative(const double (&q)[5], double d) {
 
 // Every road crosses the faces with the fringe correction of the particle's own curvature and crossing angle: the
 // tracked turns have the tunes of the hard-edge tracker. The roads had taken the correction of the reference's
-// curvature, 1.6e-4 of Qz above the tracker at dp/p -1e-2 on the ring of rectangular bends.
+// curvature and at the face's angle, 1.7e-4 of Qz above the tracker at dp/p -1e-2 on the ring of rectangular bends.
 TEST_F(FringeTrackingTest, TrackedTurnsThroughFringeFieldsHaveTheTrackersTunes) {
     for (const TFringeRing& r : FringeRings()) {
         SCOPED_TRACE(r.name);
@@ -70,10 +70,10 @@ TEST_F(FringeTrackingTest, TrackedTurnsThroughFringeFieldsHaveTheTrackersTunes) 
 }
 
 // The chromaticity a user measures by tracking: from the tunes of the tracked turns at dp/p = +-1e-5 the ring
-// window's of either formula, and the second order from the tunes at 0, +-2.5e-3 and +-5e-3 the tracker's. The
-// ring window had given 1.6e-2 less in dQz/(dp/p) on the ring of rectangular bends than its tracking measured
-// then (its formula's faces differing from the passage's by 1.3e-4 more), and the tracking's second order
-// 0.101667 is 0.129 below what the correction of the reference's curvature gave.
+// window's of either formula, and the second order from the tunes at 0, +-2.5e-3 and +-5e-3 the tracker's. On the
+// ring of rectangular bends the ring window had given 1.818029 for dQz/(dp/p), 1.4e-4 below what tracking measured
+// then (its formula's faces were not the passage's) and 1.6e-2 below both now; the second order in z by tracking
+// had been 0.1867, and is 0.1017.
 TEST_F(FringeTrackingTest, ChromaticityByTrackingIsTheRingWindowsAndTheTrackersSecondOrder) {
     for (const TFringeRing& r : FringeRings()) {
         SCOPED_TRACE(r.name);
