@@ -6,7 +6,6 @@
 #include "OrbitFixture.h"
 #include "beam/FringeRings.h"
 #include "beam/HardEdgeTracker.h"
-#include "exchange/LoadMadX.h"
 #include "optics/Chromaticity.h"
 
 namespace latticor::testing {
@@ -14,22 +13,13 @@ namespace {
 
 using FringeChromaticityRoadTest = OrbitWindowTest;
 
-// The lattice of a saved file in place of the example ring.
-void ReadSavedRing(const std::string& name) {
-    for (int i = 1; i <= UnitCount + 1; ++i) CopyUnitRow(i, 0);
-    UnitCount = 0;
-    TMadxDecodeResult r;
-    ASSERT_EQ(LoadMadxFile(std::string(LATTICOR_TEST_DATA) + "/madx/" + name, false, r), 0);
-    ASSERT_EQ(r.ResultCode, MadxDecoded);
-}
-
 // The ring window showed 1.818 for dQz/dp/p of the ring of rectangular bends and 0.792 of the other (PTC, whose
 // fringe correction grows with the particle's momentum where its curvature falls, gives 1.802 and 0.782); the
 // tracker gives 1.834 and 0.801.
 TEST_F(FringeChromaticityRoadTest, TheRingWindowShowsTheChromaticityOfTheFringesOfTheParticlesOwnCurvature) {
     for (const TFringeRing& r : FringeRings()) {
         SCOPED_TRACE(r.name);
-        ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadSavedRing(r.file); }));
+        ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadMadxFileIntoTables(r.file); }));
         // PTC's tunes: its ten integration steps per magnet and ten digits.
         ExpectClose(TuneX, r.qx, 0, 1e-8, "Qx");
         ExpectClose(TuneZ, r.qz, 0, 1e-8, "Qz");
@@ -47,7 +37,7 @@ TEST_F(FringeChromaticityRoadTest, TheRingWindowShowsTheChromaticityOfTheFringes
 TEST_F(FringeChromaticityRoadTest, TheLineWindowShowsThePhaseAdvancesChangeOfTheFringesOfTheParticlesOwnCurvature) {
     for (const TFringeRing& r : FringeRings()) {
         SCOPED_TRACE(r.name);
-        ASSERT_NO_FATAL_FAILURE(OpenLine([&] { ReadSavedRing(r.file); }));
+        ASSERT_NO_FATAL_FAILURE(OpenLine([&] { ReadMadxFileIntoTables(r.file); }));
         double x = 0, z = 0;
         TrackedLinePhases(r.ring, BetaX[1], AlphaX[1], BetaZ[1], AlphaZ[1], DispX[1], DispPrimeX[1], 1e-6, x, z);
         // The tracker's integration and difference quotients: below 1e-7 of the phases' derivatives.

@@ -659,15 +659,6 @@ TEST_P(GradientBendOffAxisTest, OffAxisOrbitsHavePtcsTunes) {
 INSTANTIATE_TEST_SUITE_P(Rings, GradientBendOffAxisTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "LightSource" : "Check"; });
 
-// The lattice of a MAD-X file flattened by SAVE, read by the MAD-X reader in place of the example ring.
-void ReadMadxFileIntoTables(const std::string& name) {
-    for (int i = 1; i <= UnitCount + 1; ++i) CopyUnitRow(i, 0);
-    UnitCount = 0;
-    TMadxDecodeResult r;
-    ASSERT_EQ(LoadMadxFile(std::string(LATTICOR_TEST_DATA) + "/madx/" + name, false, r), 0);
-    ASSERT_EQ(r.ResultCode, MadxDecoded);
-}
-
 // The first position that holds a unit of the name.
 int FirstUnitNamed(const std::string& name) {
     for (int i = 1; i <= UnitCount; ++i)

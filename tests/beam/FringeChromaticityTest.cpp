@@ -22,13 +22,6 @@ void BuildRing() { AddRingUnits(*Built); }
 // The fractional part of a tune.
 double Fraction(double q) { return q - std::floor(q); }
 
-// d2Q/d(dp/p)2 from tunes at dp/p = -2d, -d, 0, d, 2d, Richardson's combination of the second differences (the
-// truncation goes with d^4).
-double SecondDerivative(const double (&q)[5], double d) {
-    const double near = (q[1] + q[3] - 2 * q[2]) / (d * d), far = (q[0] + q[4] - 2 * q[2]) / (4 * d * d);
-    return (4 * near - far) / 3;
-}
-
 // PTC takes a face's fringe correction psi for the particle's curvature times its momentum, h (1 + dp/p) (its
 // exact fringe map multiplies by the longitudinal momentum), where the particle's own curvature is h / (1 + dp/p):
 // the tracker with that law has PTC's tunes, with FINT and without, to the integrations of both (1.7e-8 is seen);

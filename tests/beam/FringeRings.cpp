@@ -86,4 +86,9 @@ TrackedRing WithoutFringes(TrackedRing ring) {
     return ring;
 }
 
+double SecondDerivative(const double (&q)[5], double d) {
+    const double near = (q[1] + q[3] - 2 * q[2]) / (d * d), far = (q[0] + q[4] - 2 * q[2]) / (4 * d * d);
+    return (4 * near - far) / 3;
+}
+
 }  // namespace latticor::testing

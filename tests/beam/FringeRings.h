@@ -40,4 +40,8 @@ std::vector<TFringeRing> FringeRings();
 // The ring with every fringe integral 0.
 TrackedRing WithoutFringes(TrackedRing ring);
 
+// d2Q/d(dp/p)2 from tunes at dp/p = -2d, -d, 0, d, 2d, Richardson's combination of the second differences (the
+// truncation goes with d^4).
+double SecondDerivative(const double (&q)[5], double d);
+
 }  // namespace latticor::testing

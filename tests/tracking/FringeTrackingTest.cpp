@@ -39,13 +39,6 @@ protected:
     }
 };
 
-// d2Q/d(dp/p)2 from fractional tunes at dp/p = -2d, -d, 0, d, 2d, Richardson's combination of the second
-// differences (the truncation goes with d^4).
-double SecondDerivative(const double (&q)[5], double d) {
-    const double near = (q[1] + q[3] - 2 * q[2]) / (d * d), far = (q[0] + q[4] - 2 * q[2]) / (4 * d * d);
-    return (4 * near - far) / 3;
-}
-
 // Every road crosses the faces with the fringe correction of the particle's own curvature and crossing angle: the
 // tracked turns have the tunes of the hard-edge tracker. The roads had taken the correction of the reference's
 // curvature and at the face's angle, 1.7e-4 of Qz above the tracker at dp/p -1e-2 on the ring of rectangular bends.
@@ -78,15 +71,7 @@ TEST_F(FringeTrackingTest, ChromaticityByTrackingIsTheRingWindowsAndTheTrackersS
     for (const TFringeRing& r : FringeRings()) {
         SCOPED_TRACE(r.name);
         ASSERT_NO_FATAL_FAILURE(Read(r));
-        for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
-            formula();
-            const double cx = ChromX, cz = ChromZ;
-            const double dp = 1e-5;
-            const FixedPoint p = FindFixedPoint(SingleParticleRoad, dp), m = FindFixedPoint(SingleParticleRoad, -dp);
-            // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5.
-            ExpectClose((p.qx - m.qx) / (2 * dp), cx, 1e-5, 1e-5, "dQx/(dp/p)");
-            ExpectClose((p.qz - m.qz) / (2 * dp), cz, 1e-5, 1e-5, "dQz/(dp/p)");
-        }
+        ExpectChromaticityByTrackingIsTheRingWindows(SingleParticleRoad);
         const double d = 2.5e-3;
         double trackedX[5], trackedZ[5], x[5], z[5];
         for (int j = 0; j < 5; ++j) {

@@ -258,17 +258,9 @@ TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingIsTheRingWindows) {
     for (const OffMomentumRing& ring : Rings()) {
         SCOPED_TRACE(ring.name);
         ASSERT_NO_FATAL_FAILURE(Build(ring));
-        for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
-            formula();
-            const double cx = ChromX, cz = ChromZ;
-            for (const NamedRoad& road : Roads) {
-                SCOPED_TRACE(road.name);
-                const double dp = 1e-5;
-                const FixedPoint p = FindFixedPoint(road.road, dp), m = FindFixedPoint(road.road, -dp);
-                // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5; 3e-7 is seen.
-                ExpectClose((p.qx - m.qx) / (2 * dp), cx, 1e-5, 1e-5, "dQx/(dp/p)");
-                ExpectClose((p.qz - m.qz) / (2 * dp), cz, 1e-5, 1e-5, "dQz/(dp/p)");
-            }
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            ExpectChromaticityByTrackingIsTheRingWindows(road.road);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "beam/OffMomentum.h"
 #include "beam/ParticleColumns.h"
 #include "core/Globals.h"
+#include "optics/Chromaticity.h"
 #include "support/TestSupport.h"
 #include "tracking/DistribStep.h"
 #include "tracking/MapTurn.h"
@@ -139,6 +140,18 @@ FixedPoint FindFixedPoint(Road road, double dp) {
     f.qx = BlockTune(J[0][0], J[0][1], J[1][1]);
     f.qz = BlockTune(J[2][2], J[2][3], J[3][3]);
     return f;
+}
+
+void ExpectChromaticityByTrackingIsTheRingWindows(Road road) {
+    for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
+        formula();
+        const double cx = ChromX, cz = ChromZ;
+        const double dp = 1e-5;
+        const FixedPoint p = FindFixedPoint(road, dp), m = FindFixedPoint(road, -dp);
+        // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5; 3e-7 is seen.
+        ExpectClose((p.qx - m.qx) / (2 * dp), cx, 1e-5, 1e-5, "dQx/(dp/p)");
+        ExpectClose((p.qz - m.qz) / (2 * dp), cz, 1e-5, 1e-5, "dQz/(dp/p)");
+    }
 }
 
 }  // namespace latticor::testing

@@ -61,4 +61,8 @@ Point TurnWithJacobian(Road road, double dp, const Point& x, double (&J)[4][4]);
 
 FixedPoint FindFixedPoint(Road road, double dp);
 
+// The chromaticity a user measures by tracking, from the tunes of the road's tracked turns at dp/p = +-1e-5, is
+// the ring window's by either of its formulas.
+void ExpectChromaticityByTrackingIsTheRingWindows(Road road);
+
 }  // namespace latticor::testing
