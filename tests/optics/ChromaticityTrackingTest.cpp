@@ -193,7 +193,8 @@ void TrackElement(State& s, const Element& e, double d, int refine) {
     const double h = std::fabs(e.angle) / e.L;
     const double sigma = e.vertical ? (e.angle > 0 ? -1.0 : 1.0) : (e.angle > 0 ? 1.0 : -1.0);
     const double k = e.vertical ? -e.k : e.k;
-    const double extent1 = 2 * e.halfGap * e.fringe, extent2 = 2 * e.halfGap * (e.fringeExit < 0 ? e.fringe : e.fringeExit);
+    const double extent1 = 2 * e.halfGap * e.fringe;
+    const double extent2 = 2 * e.halfGap * (e.fringeExit < 0 ? e.fringe : e.fringeExit);
     State b =
         e.vertical ? State{sigma * s[2], sigma * s[3], s[0], s[1]} : State{sigma * s[0], sigma * s[1], s[2], s[3]};
     Face(b, h, k, e.e1, extent1, true, d);
@@ -391,7 +392,8 @@ std::vector<Case> Cases() {
                  Fodo(Bend("RBEND", 1.4, a, -0.025, a / 2, a / 2), Bend("RBEND", 1.4, a, -0.025, a / 2, a / 2))});
     for (int j : {2, 6}) c.back().lattice.cell[j].halfGap = 0.025, c.back().lattice.cell[j].fringe = 0.4;
     c.push_back({"vertical bends of both signs, fringe fields",
-                 Fodo(Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true), Bend("RBEND", 1.2, -a / 2, 0, -a / 4, -a / 4, true))});
+                 Fodo(Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true),
+                      Bend("RBEND", 1.2, -a / 2, 0, -a / 4, -a / 4, true))});
     for (int j : {2, 6}) c.back().lattice.cell[j].halfGap = 0.03, c.back().lattice.cell[j].fringe = 0.45;
     // Thin quadrupoles, a thin and a thick sextupole and bends with faces.
     Lattice thin{{{"THINQ", 0, 0, 0, 0, 0, 0, -0.45},

@@ -77,7 +77,8 @@ TMagnetState SoftPass(const TSoftBend& b, const TMagnetState& in, double P) {
             for (int j = 0; j < 6; ++j) r[j] = a[j] + c * k[j];
             return r;
         };
-        const auto k1 = flow(z), k2 = flow(add(z, k1, ds / 2)), k3 = flow(add(z, k2, ds / 2)), k4 = flow(add(z, k3, ds));
+        const auto k1 = flow(z), k2 = flow(add(z, k1, ds / 2));
+        const auto k3 = flow(add(z, k2, ds / 2)), k4 = flow(add(z, k3, ds));
         for (int j = 0; j < 6; ++j) z[j] += ds / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
     }
     // In the exit frame, straight on to its plane w = 0.
