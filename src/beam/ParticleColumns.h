@@ -127,12 +127,12 @@ struct TColumnLens {
 void LensColumns(const TColumnLens& q, double* const c[6], int n);
 
 // A sector bend of uniform field with both faces on the radial planes (see TBendOrbitStep), crossed in its frame
-// turned by the roll: its arc, the tangents of the fringe corrections taken off its faces, the bend plane
+// turned by the roll: its arc, the fringe extents of its faces (2 gap Fint [m], TMagnetPass), the bend plane
 // (Sigma u = x, or z for a vertical bend) and the offset added to dp/p for the particle's momentum in units of
 // the magnet's reference.
 struct TColumnBend {
     TArcTurn Arc;
-    double Fringe1 = 0, Fringe2 = 0;
+    double FringeExtent1 = 0, FringeExtent2 = 0;
     double Sigma = 1;
     bool Vertical = false;
     double ProfileOffset = 0;

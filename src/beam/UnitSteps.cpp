@@ -199,7 +199,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
     K = quadrupole ? QuadKOf(p) : 0.0;
     S = SextKOf(p);
     A = 0;
-    E1 = E2 = Fringe1 = Fringe2 = 0;
+    E1 = E2 = FringeExtent1 = FringeExtent2 = 0;
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K) + 0.01 * std::fabs(S));
     if (roll) SetRoll(RollAngle[p]);
@@ -216,7 +216,7 @@ bool TBendOrbitStep::LoadSkew(int p) {
     L = UnitLength[p];
     K = SkewQuadKOf(p);
     S = A = 0;
-    E1 = E2 = Fringe1 = Fringe2 = 0;
+    E1 = E2 = FringeExtent1 = FringeExtent2 = 0;
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K));
     SetRoll(RollAngle[p] + std::numbers::pi / 4);
@@ -233,7 +233,7 @@ bool TBendOrbitStep::LoadSolenoid(int p) {
     Sigma = 1;
     H = K = S = A = 0;
     L = UnitLength[p];
-    E1 = E2 = Fringe1 = Fringe2 = 0;
+    E1 = E2 = FringeExtent1 = FringeExtent2 = 0;
     solenoidPass_ = {SolenoidKOf(p), L, SolenoidEnd1[p], SolenoidEnd2[p]};
     SetRoll(SolenoidSlotted(p) ? RollAngle[p] : 0.0);
     return true;
@@ -280,7 +280,7 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
     electric_ = true;
     Vertical = u.Vertical, Sigma = u.Sigma;
     H = u.Pass.H, K = S = A = 0, L = u.Pass.L;
-    E1 = E2 = Fringe1 = Fringe2 = 0;
+    E1 = E2 = FringeExtent1 = FringeExtent2 = 0;
     focusing_ = u.Focusing;
     electricUnit_ = u;
     SetRoll(u.Roll);
@@ -310,7 +310,7 @@ bool TBendOrbitStep::LoadHelical(int p) {
     Sigma = 1;
     H = K = S = A = 0;
     L = length;
-    E1 = E2 = Fringe1 = Fringe2 = 0;
+    E1 = E2 = FringeExtent1 = FringeExtent2 = 0;
     // The gradient of the slice's own position, which its element's slices share and the roads scale position by
     // position; the axes turned on by the helix over the slices before it.
     const double k = electric ? EQuadKOf(p) : QuadKOf(p);
@@ -363,7 +363,7 @@ bool TBendOrbitStep::LoadPath(int p) {
     Vertical = pathMagnet_.Vertical, Sigma = pathMagnet_.Sigma;
     H = m.H, K = m.K, S = m.S, A = m.A;
     L = pathMagnet_.Solenoid ? pathMagnet_.SolenoidPass.L : m.L;
-    E1 = m.E1, E2 = m.E2, Fringe1 = m.Fringe1, Fringe2 = m.Fringe2;
+    E1 = m.E1, E2 = m.E2, FringeExtent1 = m.FringeExtent1, FringeExtent2 = m.FringeExtent2;
     // Steps by the phase they advance, as the tracking's other magnets take them.
     focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * (std::fabs(S) + std::fabs(A)));
     pathMagnet_.Magnet.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : m.L;
@@ -439,16 +439,15 @@ bool TBendOrbitStep::Load(int p) {
     S = Vertical ? 0.0 : Sigma * SextKOf(p);
     A = Vertical ? SextKOf(p) : 0.0;
     E1 = EdgeAngle1[p], E2 = EdgeAngle2[p];
-    Fringe1 = BendFringeCorrection(p, TBendFace::Entry, H, E1);
-    Fringe2 = BendFringeCorrection(p, TBendFace::Exit, H, E2);
+    FringeExtent1 = BendFringeExtent(p, TBendFace::Entry);
+    FringeExtent2 = BendFringeExtent(p, TBendFace::Exit);
     focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * (std::fabs(S) + std::fabs(A)));
     SetRoll(RollAngle[p]);
     lensed_ = false;
     sector_ = E1 == 0 && E2 == 0 && K == 0 && S == 0 && A == 0;
     if (sector_) {
         arc_.Arc = ArcTurnOf(H, L);
-        arc_.Fringe1 = Fringe1 == 0 ? 0.0 : std::tan(-Fringe1);
-        arc_.Fringe2 = Fringe2 == 0 ? 0.0 : std::tan(-Fringe2);
+        arc_.FringeExtent1 = FringeExtent1, arc_.FringeExtent2 = FringeExtent2;
         arc_.Sigma = Sigma, arc_.Vertical = Vertical;
         arc_.Rolled = Roll != 0, arc_.Cos = RollCos, arc_.Sin = RollSin;
     }
@@ -458,7 +457,7 @@ bool TBendOrbitStep::Load(int p) {
 TMagnetPass TBendOrbitStep::Passage() const {
     TMagnetPass m;
     m.H = H, m.L = L, m.K = K, m.S = S, m.A = A;
-    m.E1 = E1, m.E2 = E2, m.Fringe1 = Fringe1, m.Fringe2 = Fringe2;
+    m.E1 = E1, m.E2 = E2, m.FringeExtent1 = FringeExtent1, m.FringeExtent2 = FringeExtent2;
     if (PhaseSteps) {
         m.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : L;
         m.MinSteps = 1;

@@ -114,8 +114,9 @@ struct TBendOrbitStep {
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
     double H = 0, K = 0, S = 0, L = 0;
     double A = 0;  // the skew sextupole of the magnet's frame (TMagnetPass::A)
-    double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
-    double Roll = 0, RollCos = 1, RollSin = 0;        // the magnet's roll about its axis [rad]
+    double E1 = 0, E2 = 0;                        // face angles e [rad]
+    double FringeExtent1 = 0, FringeExtent2 = 0;  // 2 gap Fint of each face [m] (TMagnetPass)
+    double Roll = 0, RollCos = 1, RollSin = 0;    // the magnet's roll about its axis [rad]
     // Added to dp/p for the particle's momentum in units of the magnet's reference (the profile's offset where
     // dp/p is the beam's, see BeamReferenceDpP).
     double ProfileOffset = 0;

@@ -182,16 +182,24 @@ struct Body {
     double qBend1 = 0, qOther1 = 0, t1 = 0, qBend2 = 0, qOther2 = 0, t2 = 0;
     // The gradient's wedge at each face: e sec^3 e of the bend plane, e sec e of the other (see FaceTerms).
     double gBend1 = 0, gOther1 = 0, gBend2 = 0, gOther2 = 0;
+    // The fringe correction psi of each face, its derivative by the crossing angle and tan(e - psi) (see
+    // FaceTerms).
+    double psi1 = 0, dpsi1 = 0, tOther1 = 0, psi2 = 0, dpsi2 = 0, tOther2 = 0;
 };
 
 // Face lenses as the bend matrix has them: bend plane |h| tan e, other plane -|h| tan(e - psi), psi the face's
-// fringe correction (BendFringeCorrection); and the factors gBend = e sec^3 e, gOther = e sec e of the gradient's
-// wedge there.
+// fringe correction (BendFringeCorrection), with dpsi its derivative by the crossing angle, psi tan e (3 - sin^2
+// e) / (1 + sin^2 e) of psi's (1 + sin^2 e) / cos e; and the factors gBend = e sec^3 e, gOther = e sec e of the
+// gradient's wedge there.
 void FaceLenses(int i, TBendFace face, double hb, double e, double& qBend, double& qOther, double& t,
-                double& gBend, double& gOther) {
+                double& gBend, double& gOther, double& psi, double& dpsi, double& tOther) {
     t = TanSafe(e);
     qBend = hb * t;
-    qOther = -hb * TanSafe(e - BendFringeCorrection(i, face, hb, e));
+    psi = BendFringeCorrection(i, face, hb, e);
+    const double sn2 = std::sin(e) * std::sin(e);
+    dpsi = psi * t * (3 - sn2) / (1 + sn2);
+    tOther = TanSafe(e - psi);
+    qOther = -hb * tOther;
     const double sec2 = 1 + t * t;
     gOther = e * std::sqrt(sec2);
     gBend = gOther * sec2;
@@ -223,8 +231,10 @@ Body BodyOf(int i) {
     u.hs = u.hb * u.sigma;
     u.kb = u.horizontal ? k : -k;
     (u.horizontal ? u.Kx : u.Kz) += h * h;
-    FaceLenses(i, TBendFace::Entry, u.hb, EdgeAngle1[i], u.qBend1, u.qOther1, u.t1, u.gBend1, u.gOther1);
-    FaceLenses(i, TBendFace::Exit, u.hb, EdgeAngle2[i], u.qBend2, u.qOther2, u.t2, u.gBend2, u.gOther2);
+    FaceLenses(i, TBendFace::Entry, u.hb, EdgeAngle1[i], u.qBend1, u.qOther1, u.t1, u.gBend1, u.gOther1, u.psi1,
+               u.dpsi1, u.tOther1);
+    FaceLenses(i, TBendFace::Exit, u.hb, EdgeAngle2[i], u.qBend2, u.qOther2, u.t2, u.gBend2, u.gOther2, u.psi2,
+               u.dpsi2, u.tOther2);
     return u;
 }
 
@@ -239,25 +249,33 @@ void ApplyFace(const Body& u, double qBend, double qOther, Optics& o) {
 // Chromatic terms of one hard-edge pole face, from the outside values o, added to c.
 //
 // The face's second-order map (the dipole's terms by Brown, SLAC-75, in canonical variables as MAD-X's fringe map
-// has them without fringe-field extent and pole-face curvature), in the bend frame (u, p, v, q) with t = tan e
-// and s = +1 at the entrance, -1 at the exit, about the incoming coordinates:
-//   u += -s h t^2 u^2 / 2 + s h sec^2 e v^2 / 2,
-//   p += qBend u - kb gBend u^2 + s h t^2 u p + (kb gOther + s h^2 t^3 / 2) v^2 - s h t^2 v q, with
-//        - h^2 t^3 u^2 / 2 more at the exit and + h^2 sec^2 e t v^2 / 2 more at the entrance,
-//   v += s h t^2 u v,
-//   q += qOther v + 2 kb gOther u v - s h t^2 u q - s h sec^2 e p v, with + h^2 sec^2 e t u v more at the exit
+// has them without pole-face curvature, with the fringe's own terms below), in the bend frame (u, p, v, q) with
+// t = tan e, T = tan(e - psi) and s = +1 at the entrance, -1 at the exit, about the incoming coordinates:
+//   u += -s h t^2 u^2 / 2 + s h F v^2 / 2,
+//   p += qBend u - kb gBend u^2 + s h t^2 u p + (kb gOther + s h^2 t T^2 / 2) v^2 - s h t T v q, with
+//        - h^2 t^3 u^2 / 2 more at the exit and + h^2 F t v^2 / 2 more at the entrance,
+//   v += s h t T u v,
+//   q += qOther v + 2 kb gOther u v - s h t T u q - s h F p v - h sec^2(e - psi) psi delta v, with
+//        + h^2 F t u v more at the exit
 // (the wedge u t of field h that the face removes, the fringe field's vertical kick in that field, and the
 // gradient's wedge as MAD-X's exact model takes it, the kick -kb e (xi^2 - v^2) along the face plane at the
 // distance xi = u sec e along the face and 2 kb e xi v on q: to this order gBend = e sec^3 e and gOther =
-// e sec e where Brown's map has tan e).
-// Its linear part does not depend on delta (a field integral gives the same canonical kick at any momentum);
-// about the orbit u = D delta, p = D' delta the quadratic terms change the linear map by dR = 2 T z0. A change
-// dR of a thin map R = [[1, 0], [q, 1]] acts as the perturbation E = R^-1 dR before it (entrance, outside
-// values) or dR R^-1 after it (exit, outside values), which changes 4 pi Q by tr(-J E B) = -E21 b - (E11 - E22)
-// a + E12 g in one plane. At the exit the incoming slopes are the inside ones, D' - q D. Collected, with the K
-// form's own term q b of each lens:
+// e sec e where Brown's map has tan e). The fringe's kick -h tan(theta - psi) v acts on the face plane, which the
+// particle reaches by the distance u t from the radial plane: what v gains over that distance before the kick and
+// loses after it, and the kick's share of what it gains, go with the kick's tangent T. It is taken at the
+// particle's crossing angle theta, e + s p at the outside slope p, and with the correction psi of the particle's
+// own curvature h / (1 + delta) and crossing angle, whose derivatives by them are -psi and dpsi: its terms in p v
+// carry F = sec^2(e - psi) (1 - dpsi), and it has the term in delta v. (Brown's map, which takes psi into the
+// linear lens alone, has t^2 for t T, sec^2 e for F and no term in delta.)
+// Apart from psi its linear part does not depend on delta (a field integral gives the same canonical kick at any
+// momentum); about the orbit u = D delta, p = D' delta the quadratic terms change the linear map by dR = 2 T z0,
+// and the delta term by its coefficient. A change dR of a thin map R = [[1, 0], [q, 1]] acts as the perturbation
+// E = R^-1 dR before it (entrance, outside values) or dR R^-1 after it (exit, outside values), which changes 4 pi
+// Q by tr(-J E B) = -E21 b - (E11 - E22) a + E12 g in one plane. At the exit the incoming slopes are the inside
+// ones, D' - q D. Collected, with the K form's own term q b of each lens:
 //   bend plane:  qBend b - s h t^2 (b D' - 2 a D) - h t^2 qBend b D + 2 kb gBend b D
-//   other plane: qOther b + s h (1 + t^2) b D' - 2 s h t^2 a D + h t^2 qOther b D - 2 kb gOther b D
+//   other plane: qOther b + s h F b D' - 2 s h t T a D + h t T qOther b D - 2 kb gOther b D
+//                + h sec^2(e - psi) psi b
 // with D, D' of the bend plane (D_u = sigma D_w, so h D_u = hs D_w). An orbit off the axis of the other plane
 // (v = Dv delta, q = Dv' delta) adds the coupling entries of dR, whose terms CrossFaceTerms adds.
 void FaceTerms(const Body& u, bool entrance, const Optics& o, Sums& c) {
@@ -268,12 +286,15 @@ void FaceTerms(const Body& u, bool entrance, const Optics& o, Sums& c) {
     const double gBend = entrance ? u.gBend1 : u.gBend2, gOther = entrance ? u.gOther1 : u.gOther2;
     const double t2 = t * t, hd = u.hs * d, hdp = u.hs * dp;
     const double kdBend = 2 * u.kb * gBend * u.sigma * d, kdOther = 2 * u.kb * gOther * u.sigma * d;
+    const double tOther = entrance ? u.tOther1 : u.tOther2, turn = 1 + tOther * tOther;  // sec^2(e - psi)
+    const double tt = t * tOther;
+    const double psi = entrance ? u.psi1 : u.psi2, F = turn * (1 - (entrance ? u.dpsi1 : u.dpsi2));
     for (std::size_t k = 0; k < o.count; ++k) {
         const Moment& wu = u.horizontal ? o.w[k].x : o.w[k].z;
         const Moment& wv = u.horizontal ? o.w[k].z : o.w[k].x;
         const double cu = qBend * wu.b - s * t2 * (wu.b * hdp - 2 * wu.a * hd) - t2 * qBend * wu.b * hd + kdBend * wu.b;
-        const double cv = qOther * wv.b + s * (1 + t2) * wv.b * hdp - 2 * s * t2 * wv.a * hd +
-                          t2 * qOther * wv.b * hd - kdOther * wv.b;
+        const double cv = qOther * wv.b + s * F * wv.b * hdp - 2 * s * tt * wv.a * hd + tt * qOther * wv.b * hd -
+                          kdOther * wv.b + u.hb * turn * psi * wv.b;
         Add(o, k, u.horizontal ? cu : cv, u.horizontal ? cv : cu, 0, c);
     }
 }
@@ -288,14 +309,16 @@ void CrossFaceTerms(const Body& u, bool entrance, const Optics& o, Sums& c) {
     // Uncoupled planes have no coupling block for these terms to weigh.
     if ((v0 == 0 && q0 == 0) || o.count == 1) return;
     const double g = entrance ? u.gOther1 : u.gOther2;
-    const double h = u.hb, kb = u.kb, t2 = t * t, sec2 = 1 + t2;
+    // The fringe's F and t tan(e - psi) of FaceTerms.
+    const double h = u.hb, kb = u.kb, tOther = entrance ? u.tOther1 : u.tOther2, tt = t * tOther;
+    const double F = (1 + tOther * tOther) * (1 - (entrance ? u.dpsi1 : u.dpsi2));
     Matrix4 dR{};
-    dR[0][2] = s * h * sec2 * v0;
-    dR[1][2] = 2 * (kb * g + s * h * h * t2 * t / 2 + (entrance ? h * h * sec2 * t / 2 : 0.0)) * v0 - s * h * t2 * q0;
-    dR[1][3] = -s * h * t2 * v0;
-    dR[2][0] = s * h * t2 * v0;
-    dR[3][0] = (2 * kb * g + (entrance ? 0.0 : h * h * sec2 * t)) * v0 - s * h * t2 * q0;
-    dR[3][1] = -s * h * sec2 * v0;
+    dR[0][2] = s * h * F * v0;
+    dR[1][2] = 2 * (kb * g + s * h * h * tt * tOther / 2 + (entrance ? h * h * F * t / 2 : 0.0)) * v0 - s * h * tt * q0;
+    dR[1][3] = -s * h * tt * v0;
+    dR[2][0] = s * h * tt * v0;
+    dR[3][0] = (2 * kb * g + (entrance ? 0.0 : h * h * F * t)) * v0 - s * h * tt * q0;
+    dR[3][1] = -s * h * F * v0;
     // E = R^-1 dR (entrance) or dR R^-1 (exit), R^-1 the lenses of strengths -qBend and -qOther.
     Matrix4 E = dR;
     if (entrance) {

@@ -300,9 +300,9 @@ void GradientFaceKick(TState4<T>& y, T& ps, const T& k, double e, double r) {
 
 // The dipole's fringe kick where the particle crosses a face (FringeKickLanes).
 template <class T>
-T DipoleFringeKick(TState4<T>& y, const T& p, double f, double s, double t, const T& b0) {
+T DipoleFringeKick(TState4<T>& y, const T& p, double s, double t, double g, const T& b0) {
     T w[4] = {y[0], y[1], y[2], y[3]};
-    const T du = FringeKickLanes(w, p, f, s, t, b0, TPassOps<T>{});
+    const T du = FringeKickLanes(w, p, s, t, g, b0, TPassOps<T>{});
     y = {w[0], w[1], w[2], w[3]};
     return du;
 }
@@ -361,25 +361,25 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, const T& sk
     if (m.E1 == 0 && m.E2 == 0 && full.uniform && fu == 0 && fv == 0 && NonZero(b0)) {
         T w[4] = {y[0], y[1], y[2], y[3]};
         const T p = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-        SectorBendLanes(w, T(y[1] / p), p, b0, ArcTurnOf(m.H, m.L), TangentOf(-m.Fringe1), TangentOf(-m.Fringe2),
+        SectorBendLanes(w, T(y[1] / p), p, b0, ArcTurnOf(m.H, m.L), m.FringeExtent1, m.FringeExtent2,
                         TPassOps<T>{});
         y = {w[0], w[1], w[2], w[3]};
         return;
     }
     const double R = 1 / m.H;
     // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
-    // by a drift; the dipole's fringe there turns the vertical plane by tan(angle of crossing) b0 v, the tangent
-    // of e1 - psi1 + atan(pu / ps) taken by the sum formula.
+    // by a drift; the dipole's fringe there turns the vertical plane by tan(angle of crossing less the fringe
+    // correction) b0 v, the crossing angle e1 + atan(pu / ps).
     // A face on the radial plane is met where the particle is.
     T ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-    const double t1 = TangentOf(m.E1), f1 = TangentOf(m.E1 - m.Fringe1);
+    const double t1 = TangentOf(m.E1);
     T w = t1 == 0 ? T(0) : y[0] * t1 / (1 - y[1] / ps * t1);
     if (t1 != 0) {
         y[0] += y[1] / ps * w;
         y[2] += y[3] / ps * w;
     }
     // The particle stays on the face: w = u tan(e1).
-    w += t1 * DipoleFringeKick(y, ps, f1, 1.0, t1, b0);
+    w += t1 * DipoleFringeKick(y, ps, 1.0, t1, m.FringeExtent1, b0);
     // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
     // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation); then through the
     // dipole's wedge between the face and the radial plane. A face on the radial plane turns by nothing, leaves
@@ -426,12 +426,11 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, const T& sk
         q = PassStep(y, a, dipole, 0, 0);
     }
     const T pq = sqrt(1 - q[1] * q[1] - q[3] * q[3]);
-    // The exit frame's fringe kick, the tangent of e2 - psi2 - atan(pu / pw) by the sum formula.
-    const double f2 = TangentOf(m.E2 - m.Fringe2);
+    // The exit frame's fringe kick, at the crossing angle e2 - atan(pu / pw).
     if (t2 == 0) {
         // Met on the radial plane: the curved frame is the exit frame there.
         y = q;
-        DipoleFringeKick(y, pq, f2, -1.0, 0.0, b0);
+        DipoleFringeKick(y, pq, -1.0, 0.0, m.FringeExtent2, b0);
         return;
     }
     const T angle = m.H * a;
@@ -440,7 +439,7 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, const T& sk
     T pw = q[1] * sin(angle) + pq * cos(angle);
     if (m.K != 0) GradientFaceKick(y, pw, k, m.E2, -m.E2);
     // The particle stays on the face: w = -u tan(e2).
-    along -= t2 * DipoleFringeKick(y, pw, f2, -1.0, t2, b0);
+    along -= t2 * DipoleFringeKick(y, pw, -1.0, t2, m.FringeExtent2, b0);
     // Back along the straight frame to its entrance plane.
     ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
     y[0] -= y[1] / ps * along;
@@ -617,7 +616,7 @@ void TMagnetPass::MoveSector(TMagnetState& y, double slope, double p) const {
         return;
     }
     double w[4] = {y[0], y[1], y[2], y[3]};
-    SectorBendLanes(w, slope, p, B0, ArcTurnOf(H, L), TangentOf(-Fringe1), TangentOf(-Fringe2), TPassOps<double>{});
+    SectorBendLanes(w, slope, p, B0, ArcTurnOf(H, L), FringeExtent1, FringeExtent2, TPassOps<double>{});
     y = {w[0], w[1], w[2], w[3]};
 }
 

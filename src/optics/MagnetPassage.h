@@ -44,7 +44,8 @@ constexpr double TrackingPhaseStep = 0.0125;
 // mid-plane field b(u) = B0 - K u - S u^2 / 2 on the arcs of its frame (in units of the particle's rigidity,
 // [1/m], [1/m^2], [1/m^3]). A bend (H > 0) has pole faces: its dipole field ends at the face planes, which the
 // particle crosses from the straight frames outside with the vertical kick of the dipole's fringe at the
-// crossing angle (the fringe correction psi taken off the face angle), while its gradient ends at the radial
+// crossing angle (the fringe correction psi of the particle's own curvature and crossing angle taken off it,
+// FringeTangent in ArcLanes.inc), while its gradient ends at the radial
 // planes and leaves at each face the kick of MAD-X's exact (PTC) model for the wedge of gradient between the face
 // and the radial plane: -K e (xi^2 - v^2) on the momentum along the face plane and 2 K e xi v on pv, xi the
 // crossing point's distance along the face (to second order -K e sec^3(e) u^2 and K e sec(e) v^2 on pu, where
@@ -61,7 +62,7 @@ struct TMagnetPass {
     // its own frame, A = S whichever way it bends.
     double A = 0;
     double E1 = 0, E2 = 0;            // pole-face angles [rad]
-    double Fringe1 = 0, Fringe2 = 0;  // fringe corrections psi [rad]
+    double FringeExtent1 = 0, FringeExtent2 = 0;  // 2 gap Fint of each face [m] (BendFringeExtent)
     // Steps of the body's integration at most this long [m], and at least MinSteps of them; halving them
     // changes an orbit by below 1e-12 m.
     double StepLength = 0.05;

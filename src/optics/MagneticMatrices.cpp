@@ -87,9 +87,11 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
     DispersionOf(pf, th, f, d, dp, u);
 }
 
+double BendFringeExtent(int i, TBendFace face) { return 2.0 * HalfGap[i] * FaceFringeInt(i, face); }
+
 double BendFringeCorrection(int i, TBendFace face, double h, double e) {
     const double s = std::sin(e);
-    return 2.0 * HalfGap[i] * FaceFringeInt(i, face) * h * (1.0 + s * s) / std::cos(e);
+    return BendFringeExtent(i, face) * h * (1.0 + s * s) / std::cos(e);
 }
 
 void SetPathLengthRow(TMatrix6& M, double r56) {
@@ -129,8 +131,8 @@ void OrbitPathBlock(int i, bool horizontal, TMatrix6& M) {
     if (bend) {
         const double e1 = own.Face1, e2 = own.Face2;
         m.E1 = e1, m.E2 = e2;
-        m.Fringe1 = BendFringeCorrection(i, TBendFace::Entry, m.H, e1);
-        m.Fringe2 = BendFringeCorrection(i, TBendFace::Exit, m.H, e2);
+        m.FringeExtent1 = BendFringeExtent(i, TBendFace::Entry);
+        m.FringeExtent2 = BendFringeExtent(i, TBendFace::Exit);
     }
     // The orbit's slope in the straight frame before the magnet: the stored one is taken inside the entry face.
     const double w0 = AxisOffset[2 * i - 1], slope0 = AxisSlope[2 * i - 1] - m.H * TanSafe(m.E1) * w0;
@@ -186,8 +188,8 @@ void OrbitPathMap4(int i, bool horizontal, double delta, const double shift[4], 
     m.A = ownVertical ? k2d : 0.0;
     if (bend) {
         m.E1 = own.Face1, m.E2 = own.Face2;
-        m.Fringe1 = BendFringeCorrection(i, TBendFace::Entry, m.H, own.Face1);
-        m.Fringe2 = BendFringeCorrection(i, TBendFace::Exit, m.H, own.Face2);
+        m.FringeExtent1 = BendFringeExtent(i, TBendFace::Entry);
+        m.FringeExtent2 = BendFringeExtent(i, TBendFace::Exit);
     }
     // The magnet's frame is the unit's rolled by AxisRoll: x_own = R x_unit; M_unit = R^T M_own R.
     const double cr = std::cos(AxisRoll[i]), sr = std::sin(AxisRoll[i]);

@@ -29,9 +29,13 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
 // The path-length row of a bend from its dispersion columns, R51 = -R26, R52 = -R16, R53 = -R46, R54 = -R36
 // (symplecticity), and R56 = r56.
 void SetPathLengthRow(TMatrix6& M, double r56);
+// The fringe extent 2 g Fint [m] of one pole face of the bend at position i, g the half gap and Fint that face's
+// own fringe integral.
+double BendFringeExtent(int i, TBendFace face);
 // The fringe-field correction psi [rad] of one pole face, of angle e [rad], of the bend at position i for the
-// curvature h [1/m]: 2 g Fint h (1 + sin^2 e) / cos e (Brown, SLAC-75, as MAD-X's TWISS has it), g the half gap
-// and Fint that face's own fringe integral, which the face's vertical lens takes off e.
+// curvature h [1/m]: 2 g Fint h (1 + sin^2 e) / cos e (Brown, SLAC-75, as MAD-X's TWISS has it), which the
+// face's vertical lens takes off e. A particle of another momentum or crossing the face at another angle takes it
+// for its own curvature and crossing angle (the passage's FringeTangent).
 double BendFringeCorrection(int i, TBendFace face, double h, double e);
 
 // Gauss-Legendre nodes and weights on [-1, 1], 8 points (exact for polynomials up to degree 15).

@@ -106,8 +106,8 @@ TOrbitPathMagnet OwnPathMagnetOf(int i) {
     m.A = p.Vertical ? k2 : 0.0;
     if (bend) {
         m.E1 = own.Face1, m.E2 = own.Face2;
-        m.Fringe1 = BendFringeCorrection(i, TBendFace::Entry, m.H, own.Face1);
-        m.Fringe2 = BendFringeCorrection(i, TBendFace::Exit, m.H, own.Face2);
+        m.FringeExtent1 = BendFringeExtent(i, TBendFace::Entry);
+        m.FringeExtent2 = BendFringeExtent(i, TBendFace::Exit);
     }
     p.Roll = RollAngle[i] + AxisRoll[i];
     // The orbit's slopes in the straight frame before the magnet: the stored ones are taken inside the entry face.

@@ -125,15 +125,6 @@ protected:
     }
 };
 
-// The lattice of a MAD-X file flattened by SAVE, read by the MAD-X reader in place of the example ring.
-inline void ReadMadxFileIntoTables(const std::string& name) {
-    for (int i = 1; i <= UnitCount + 1; ++i) CopyUnitRow(i, 0);
-    UnitCount = 0;
-    TMadxDecodeResult r;
-    ASSERT_EQ(LoadMadxFile(std::string(LATTICOR_TEST_DATA) + "/madx/" + name, false, r), 0);
-    ASSERT_EQ(r.ResultCode, MadxDecoded);
-}
-
 // The eigentunes of the one-turn map of the lattice in the tables (the product of its element matrices, the planes
 // coupled), each folded into [0, 1/2] and the two in ascending order: the eigenvalues e^(+-i 2 pi q) of a
 // symplectic M are those of M + M^-1 = M - J M^T J, twice each 2 cos(2 pi q).

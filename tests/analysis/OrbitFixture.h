@@ -13,10 +13,22 @@
 #include "analysis/Wnd_Ring.h"
 #include "beamui/ConfirmI.h"
 #include "core/Globals.h"
+#include "core/UnitRow.h"
 #include "errorsui/ErrorsWindows.h"
+#include "exchange/LoadMadX.h"
 #include "frame/Wnd_Main.h"
 
 namespace latticor::testing {
+
+// The lattice of a MAD-X file of tests/data/madx flattened by SAVE, read by the MAD-X reader in place of the
+// example ring.
+inline void ReadMadxFileIntoTables(const std::string& name) {
+    for (int i = 1; i <= UnitCount + 1; ++i) CopyUnitRow(i, 0);
+    UnitCount = 0;
+    TMadxDecodeResult r;
+    ASSERT_EQ(LoadMadxFile(std::string(LATTICOR_TEST_DATA) + "/madx/" + name, false, r), 0);
+    ASSERT_EQ(r.ResultCode, MadxDecoded);
+}
 
 class OrbitWindowTest : public AnalysisTest {
 protected:

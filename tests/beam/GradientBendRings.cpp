@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BeamFixtures.h"
+#include "core/FaceFringe.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -102,6 +103,8 @@ void AddRingUnits(const TrackedRing& ring) {
             (e.vertical ? BendAngleZ : BendAngleX)[i] = e.angle;
             EdgeAngle1[i] = e.e1;
             EdgeAngle2[i] = e.e2;
+            HalfGap[i] = e.gap;
+            SetFaceFringeInts(i, e.fint1, e.fint2);
         }
 }
 

@@ -56,25 +56,38 @@ void Drift(TrackedState& s, double P, double L) {
     s[2] += L * s[3] / ps;
 }
 
+// The vertical kick's tangent G = tan(a - psi) of a face crossed at the angle a by a particle of momentum P, psi
+// the fringe correction extent h' (1 + sin^2 a) / cos a of Brown's hard edge with the fringe extent 2 gap Fint
+// [m] and the curvature h' = h P^power (power -1: the particle's own); W = (1 + G^2) (1 - dpsi/da) cos^2 a,
+// the factor of G's derivatives over those of tan a.
+void FringeTangent(double a, double extent, double h, double P, int power, double& G, double& W) {
+    const double hp = h * std::pow(P, power), sn = std::sin(a), c = std::cos(a);
+    const double psi = extent * hp * (1 + sn * sn) / c, dpsi = extent * hp * sn * (3 - sn * sn) / (c * c);
+    G = std::tan(a - psi);
+    W = (1 + G * G) * (1 - dpsi) * c * c;
+}
+
 // Vertical kick of the dipole's hard-edge face of angle e: the field's normal component v b0 delta(n) across the
-// face, crossed with a horizontal velocity at the angle a to the face's normal, gives dp_v = -tan(a) b0 v. As a
-// symplectic map it is that of the generating function F = sign (pt / pn) b0 v^2 / 2 of the offsets before and the
-// momenta after the kick in the face's coordinates (pt the momentum along the face, kept, pn = sqrt(P^2 - pt^2 -
-// pv^2) the one normal to it, tan(a) = sign pt / pn, a growing with pu for sign 1, falling for -1): pv' = pv -
-// dF/dv, found by fixed-point steps, and the particle moves along the face by dF/dpt and across it by dF/dpv,
-// both at the momenta after the kick. p is the momentum along the straight frame's axis. Returns the move across
-// the straight frame.
-double FaceKick(TrackedState& s, double b0, double sign, double p, double e) {
+// face, crossed with a horizontal velocity at the angle a to the face's normal, gives dp_v = -tan(a) b0 v, and with
+// the fringe field of extent 2 gap Fint (extent [m]) -tan(a - psi) b0 v (FringeTangent). As a symplectic map it is
+// that of the generating function F = G b0 v^2 / 2 of the offsets before and the momenta after the kick in the
+// face's coordinates (pt the momentum along the face, kept, pn = sqrt(P^2 - pt^2 - pv^2) the one normal to it,
+// tan(a) = sign pt / pn, a growing with pu for sign 1, falling for -1): pv' = pv - dF/dv, found by fixed-point
+// steps, and the particle moves along the face by dF/dpt and across it by dF/dpv, both at the momenta after the
+// kick. p is the momentum along the straight frame's axis. Returns the move across the straight frame.
+double FaceKick(TrackedState& s, double b0, double sign, double p, double e, double extent, double P, int power) {
     const double c = std::cos(e), sn = std::sin(e);
     const double pt = sign * sn * p + c * s[1], pn0 = c * p - sign * sn * s[1], pv = s[3];
     // pn after the kick, pn0^2 - (pv'^2 - pv^2), and pu's change as an increment, so that no digits are lost.
     const auto normal = [&](double pv1) { return std::sqrt(pn0 * pn0 - (pv1 - pv) * (pv1 + pv)); };
-    double pv1 = pv, pn = pn0;
+    double pv1 = pv, pn = pn0, G = 0, W = 1;
     for (int it = 0; it < 8; ++it) {
-        pv1 = pv - sign * pt / pn * b0 * s[2];
+        FringeTangent(std::atan(sign * pt / pn), extent, b0, P, power, G, W);
+        pv1 = pv - G * b0 * s[2];
         pn = normal(pv1);
     }
-    const double h = 0.5 * sign * b0 * s[2] * s[2] / (pn * pn * pn);
+    FringeTangent(std::atan(sign * pt / pn), extent, b0, P, power, G, W);
+    const double h = 0.5 * sign * W * b0 * s[2] * s[2] / (pn * pn * pn);
     const double along = h * (pn * pn + pt * pt), dv = h * pt * pv1;
     s[1] += sign * sn * (pv1 - pv) * (pv1 + pv) / (pn0 + pn);
     s[3] = pv1;
@@ -104,7 +117,8 @@ void GradientFace(TrackedState& s, double& pz, double K, double e, double r) {
 // rotated by e1 and e2 about the ends of the reference arc. From the entry plane s = 0 of the field-free
 // straight frame to the entry face, through the dipole's wedge back to the radial plane, the body, the dipole's
 // wedge on to the exit face, and back to the exit plane s = L.
-void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, double P) {
+void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, double extent1, double extent2, double P,
+          int power) {
     const double R = 1 / m.h;
     const Magnet dipole{m.h, 0, 0};
     // Entry face: the plane z = u tan(e1) of the straight frame before the magnet.
@@ -113,7 +127,7 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     double zc = s[0] * t1 / (1 - s[1] / ps * t1);
     Drift(s, P, zc);
     ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
-    zc += t1 * FaceKick(s, m.h, 1, ps, e1);  // the point stays on the face
+    zc += t1 * FaceKick(s, m.h, 1, ps, e1, extent1, P, power);  // the point stays on the face
     ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
     GradientFace(s, ps, m.K, e1, e1);
     // Into the curved frame: arc position and outward offset of the crossing point, momentum turned by psi.
@@ -152,11 +166,11 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     s = {exitOffset(q[0], a), q[1] * std::cos(a) - pq * std::sin(a), q[2], q[3]};
     double pz = q[1] * std::sin(a) + pq * std::cos(a);
     GradientFace(s, pz, m.K, e2, -e2);
-    ze -= t2 * FaceKick(s, m.h, -1, pz, e2);  // the point stays on the face
+    ze -= t2 * FaceKick(s, m.h, -1, pz, e2, extent2, P, power);  // the point stays on the face
     Drift(s, P, -ze);
 }
 
-void TrackElement(TrackedState& s, const TrackedElement& e, double P) {
+void TrackElement(TrackedState& s, const TrackedElement& e, double P, int power) {
     if (e.type == "DRIFT") return Drift(s, P, e.L);
     if (e.type == "QUADR" || e.type == "SEXTU") return Integrate(s, Magnet{0, e.K, e.S}, P, e.L);
     // The magnet frame: u = sigma w with w = x, or w = z for a vertical bend (whose gradient focuses z by +K,
@@ -166,7 +180,7 @@ void TrackElement(TrackedState& s, const TrackedElement& e, double P) {
     const Magnet m{h, e.vertical ? -e.K : e.K, sigma * e.S};
     TrackedState b = e.vertical ? TrackedState{sigma * s[2], sigma * s[3], s[0], s[1]}
                                 : TrackedState{sigma * s[0], sigma * s[1], s[2], s[3]};
-    Bend(b, m, e.L, e.e1, e.e2, P);
+    Bend(b, m, e.L, e.e1, e.e2, 2 * e.gap * e.fint1, 2 * e.gap * e.fint2, P, power);
     s = e.vertical ? TrackedState{b[2], b[3], sigma * b[0], sigma * b[1]}
                    : TrackedState{sigma * b[0], sigma * b[1], b[2], b[3]};
 }
@@ -208,10 +222,27 @@ TrackedState Solve(Matrix4 A, TrackedState y) {
     return x;
 }
 
+// The Jacobian of the whole line (every cell) about the state at.
+Matrix4 LineJacobian(const TrackedState& at, const TrackedRing& line, double d) {
+    const auto track = [&](TrackedState s) {
+        for (int c = 0; c < line.cells; ++c) s = TrackCell(s, line, d);
+        return s;
+    };
+    Matrix4 J{};
+    const double eps = 1e-7;
+    for (int c = 0; c < 4; ++c) {
+        TrackedState a = at, b = at;
+        a[c] += eps, b[c] -= eps;
+        const TrackedState fa = track(a), fb = track(b);
+        for (int j = 0; j < 4; ++j) J[j][c] = (fa[j] - fb[j]) / (2 * eps);
+    }
+    return J;
+}
+
 }  // namespace
 
 TrackedState TrackCell(TrackedState s, const TrackedRing& ring, double d) {
-    for (const TrackedElement& e : ring.cell) TrackElement(s, e, 1 + d);
+    for (const TrackedElement& e : ring.cell) TrackElement(s, e, 1 + d, ring.FringePower);
     return s;
 }
 
@@ -248,6 +279,29 @@ void TrackedChromaticity(const TrackedRing& ring, double dp, double& x, double& 
     TrackedTunes(ring, -dp, xm, zm);
     x = (xp - xm) / (2 * dp);
     z = (zp - zm) / (2 * dp);
+}
+
+void TrackedLinePhases(const TrackedRing& line, double betaX, double alphaX, double betaZ, double alphaZ, double dx,
+                       double dpx, double dp, double& x, double& z) {
+    const auto phases = [&](double d, double& mx, double& mz) {
+        // The slope dpx d as the canonical momentum of the particle of momentum 1 + d.
+        const double P = 1 + d, slope = dpx * d;
+        const TrackedState start = {dx * d, P * slope / std::sqrt(1 + slope * slope), 0, 0};
+        const Matrix4 J = LineJacobian(start, line, d);
+        // In slopes, x' = px / P at the ends: m12 = P dx / dpx.
+        const auto mu = [&](int r, double beta, double alpha) {
+            const double m11 = J[r][r], m12 = J[r][r + 1] * P;
+            return std::atan2(m12, beta * m11 - alpha * m12);
+        };
+        mx = mu(0, betaX, alphaX);
+        mz = mu(2, betaZ, alphaZ);
+    };
+    double xp = 0, zp = 0, xm = 0, zm = 0;
+    phases(dp, xp, zp);
+    phases(-dp, xm, zm);
+    const auto wrap = [](double a) { return a > Pi ? a - 2 * Pi : a < -Pi ? a + 2 * Pi : a; };
+    x = wrap(xp - xm) / (2 * dp);
+    z = wrap(zp - zm) / (2 * dp);
 }
 
 }  // namespace latticor::testing

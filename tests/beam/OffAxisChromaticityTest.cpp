@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "FringeRings.h"
 #include "GradientBendRings.h"
 #include "HardEdgeTracker.h"
+#include "OffAxisRoad.h"
 #include "OrbitFixtures.h"
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
@@ -44,84 +46,7 @@ void BuildRectRing() {
         if (UnitType[i] == "SBEND") EdgeAngle1[i] = EdgeAngle2[i] = BendAngleX[i] / 2;
 }
 
-// Reset tables that keep the test's own directory for the temporary files.
-void ResetKeepingTempFiles() {
-    const std::string stem = Settings.TempFileStem;
-    ResetAllTables();
-    Settings.TempFileStem = stem;
-}
-
-// The lattice that build() makes with the thin units of the off-axis orbit inserted, analysed and surveyed.
-void PrepareOrbitRing(void (*build)()) {
-    ResetKeepingTempFiles();
-    build();
-    int status = 0;
-    InsertOrbitUnits(status, false);
-    ASSERT_EQ(status, OrbitUnitsInserted);
-    ASSERT_NO_FATAL_FAILURE(AnalyseRing());
-    LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
-}
-
-// The tunes of the lattice as it stands, its energies kept.
-void TunesAsItStands(double& qx, double& qz) {
-    ElemMatrices(false);
-    double trX = 0, trZ = 0;
-    PeriodicTwiss(trX, trZ);
-    ASSERT_TRUE(PeriodicSolution);
-    int status = 0;
-    PropagateTwiss(1, UnitCount, status);
-    ASSERT_EQ(status, 1);
-    qx = TuneX;
-    qz = TuneZ;
-}
-
-// Tunes of the lattice rebuilt around the orbit of momentum deviation dp in the orbit tables.
-void TunesOnRebuiltOrbit(double dp, double& qx, double& qz) {
-    OrbitGeometry(false, dp);
-    OffAxisOrbitOn = true;
-    Momentum[1] *= 1 + dp;
-    int status = 0;
-    EnergyProfile(status, false);
-    TunesAsItStands(qx, qz);
-}
-
-// The closed orbit of momentum deviation dp of the lattice that build() makes, in the orbit tables, as the
-// off-axis orbit command closes it; the nominal matrices restored.
-void CloseOrbitOf(void (*build)(), double dp) {
-    ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(build));
-    int status = 0;
-    SaveNominalStrengths(status);
-    ASSERT_EQ(status, OffMomentumDone);
-    OffMomentumMatrices(status, 1, dp);
-    ASSERT_EQ(status, OffMomentumDone);
-    StartOnDispersion(dp);
-    TrackClosureTurn();
-    bool cx = false, cz = false;
-    CloseOffAxisOrbit(cx, cz);
-    ASSERT_TRUE(cx && cz);
-    RestoreNominalMatrices(status, -1);
-    ASSERT_EQ(status, OffMomentumDone);
-}
-
-// Tunes of the lattice that build() makes, rebuilt around its closed orbit of
-// momentum deviation dp.
-void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
-    ASSERT_NO_FATAL_FAILURE(CloseOrbitOf(build, dp));
-    TunesOnRebuiltOrbit(dp, qx, qz);
-}
-
 using OffAxisChromaticityTest = FileTest;
-
-// dQ/(dp/p) from the off-axis closed orbits of dp/p = +-1e-6 of the lattice
-// that build() makes.
-void OffAxisChromaticity(void (*build)(), double& x, double& z) {
-    const double dp = 1e-6;
-    double qxp = 0, qzp = 0, qxm = 0, qzm = 0;
-    ASSERT_NO_FATAL_FAILURE(OffAxisTunes(build, dp, qxp, qzp));
-    ASSERT_NO_FATAL_FAILURE(OffAxisTunes(build, -dp, qxm, qzm));
-    x = (qxp - qxm) / (2 * dp);
-    z = (qzp - qzm) / (2 * dp);
-}
 
 TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfSectorAndRectangularBendRingsGiveTheFormulas) {
     struct Case {
@@ -159,7 +84,7 @@ TrackedRing RingEdgesCells() {
 }
 
 // Rings of combined-function bends with pole faces, and a thick sextupole, whose off-momentum closed orbits
-// pass off the magnets' axes.
+// pass off the magnets' axes, and the ring of rectangular bends with fringe fields.
 std::vector<std::pair<std::string, TrackedRing>> OffAxisRings() {
     std::vector<std::pair<std::string, TrackedRing>> rings;
     rings.push_back({"ring_edges", RingEdgesCells()});
@@ -179,6 +104,7 @@ std::vector<std::pair<std::string, TrackedRing>> OffAxisRings() {
     mixed.cell[4].angle = 5 * Pi / 24;
     rings.push_back({"bends of both signs", mixed});
     for (const TGradientBendRing& r : {LightSourceRing(), CheckRing()}) rings.push_back({r.name, r.ring});
+    rings.push_back({FringeRings()[0].name, FringeRings()[0].ring});
     return rings;
 }
 
@@ -922,8 +848,9 @@ TEST_F(OffAxisChromaticityTest, TheFormulasOfARingRebuiltAboutAnOffAxisOrbitFoll
     }
 }
 
-// The rings of OffAxisRings() and the example ring with rolled bends and with a rolled quadrupole, whose orbits
-// cross their magnets off the bends' plane.
+// The rings of OffAxisRings(), the ring of sector and rectangular bends with fringe fields of their own at each
+// face, and the example ring with rolled bends and with a rolled quadrupole, whose orbits cross their magnets off
+// the bends' plane.
 struct TRebuiltRingCase {
     std::string Name;
     void (*Build)();                    // builds the ring, or nullptr for Ring
@@ -937,8 +864,10 @@ struct TRebuiltRingCase {
 };
 std::vector<TRebuiltRingCase> RebuiltRingCases() {
     static const std::vector<std::pair<std::string, TrackedRing>> rings = OffAxisRings();
+    static const TFringeRing faces = FringeRings()[1];
     std::vector<TRebuiltRingCase> cases;
     for (const auto& r : rings) cases.push_back({r.first, nullptr, &r.second});
+    cases.push_back({faces.name, nullptr, &faces.ring});
     cases.push_back({"rolled bends", BuildRolledBendRing});
     cases.push_back({"rolled quadrupole", BuildExampleRingWithRolledQuadrupole});
     return cases;

@@ -13,6 +13,7 @@
 
 #include "OpticsTestSupport.h"
 #include "TwissTestLattices.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
@@ -32,6 +33,7 @@ struct Element {
     bool vertical = false;
     double halfGap = 0, fringe = 0, ks = 0, roll = 0;
     int order = 3;
+    double fringeExit = -1;  // the exit face's own fringe integral, or -1 for the entry's
 };
 
 // cells repeats of cell; refine multiplies the tracker's integration steps.
@@ -62,7 +64,7 @@ void Build(const Lattice& lat) {
             EdgeAngle1[i] = e.e1;
             EdgeAngle2[i] = e.e2;
             HalfGap[i] = e.halfGap;
-            FringeInt[i] = e.fringe;
+            SetFaceFringeInts(i, e.fringe, e.fringeExit < 0 ? e.fringe : e.fringeExit);
         }
     ElemMatrices(false);
 }
@@ -115,24 +117,39 @@ void Solenoid(State& s, double K, double L, double d, int steps) {
         L, steps);
 }
 
+// Brown's fringe-field correction of a face crossed at the angle theta by a particle of curvature h [1/m], for
+// the face's fringe extent 2 g Fint [m]: K1 g (1 + sin^2 theta) / cos theta of the full gap g.
+double FringeCorrection(double extent, double h, double theta) {
+    const double sn = std::sin(theta);
+    return extent * h * (1 + sn * sn) / std::cos(theta);
+}
+
 // Hard-edge pole face of angle e (positive e removes field on the outside, u > 0) to second order, about the
-// incoming coordinates: the dipole's terms of the face map of Brown's second-order theory as MAD-X writes it
-// (TRANSPORT, no pole-face curvature), in canonical momenta, whose kicks do not depend on the momentum; the
-// gradient's wedge as PTC's exact model has it, a kick K1 e (xi^2 - v^2) along the face plane at the distance
-// xi = u sec e along the face and -2 K1 e xi v on q, which to second order is K1 e sec^3 e u^2 on p and
-// e sec e in the v terms where Brown has tan e. sg = +1 entering, -1 leaving; psi: the fringe-field correction
-// of the vertical lens.
-void Face(State& s, double h, double k, double e, double psi, bool entrance) {
+// incoming coordinates, for the momentum deviation d: in the bend plane the dipole's terms of the face map of
+// Brown's second-order theory as MAD-X writes it (TRANSPORT, no pole-face curvature), in canonical momenta, whose
+// kicks do not depend on the momentum; the gradient's wedge as PTC's exact model has it, a kick K1 e (xi^2 - v^2)
+// along the face plane at the distance xi = u sec e along the face and -2 K1 e xi v on q, which to second order is
+// K1 e sec^3 e u^2 on p and e sec e in the v terms where Brown has tan e. sg = +1 entering, -1 leaving. The
+// vertical plane as the particle crosses the face plane, u t before the radial plane at the entrance and after it
+// at the exit: there the fringe kicks q by kappa v, kappa = -h tan(theta - psi), theta the crossing angle of its
+// outside slope (at the exit, after the face's lens h t u) and psi the fringe correction of its own curvature
+// h / (1 + d) at that angle; the v^2 terms of the other rows with the derivatives of that kick at the design.
+void Face(State& s, double h, double k, double e, double extent, bool entrance, double d) {
     const double t = std::tan(e), sec2 = 1 + t * t, sg = entrance ? 1.0 : -1.0, hh = sg * h / 2;
     const double K1 = -k, wedgeOther = e * std::sqrt(sec2), wedgeBend = wedgeOther * sec2;
+    const double u = s[0], p = s[1], v = s[2], q = s[3], P = 1 + d;
+    const double psi0 = FringeCorrection(extent, h, e), T = std::tan(e - psi0);
+    // The kick's derivative by the crossing angle at the design, over h: sec^2(e - psi) (1 - dpsi / dtheta).
+    const double dpsi = (FringeCorrection(extent, h, e + 1e-6) - FringeCorrection(extent, h, e - 1e-6)) / 2e-6;
+    const double F = (1 + T * T) * (1 - dpsi);
     const double t211 = K1 * wedgeBend - (entrance ? 0.0 : h * h * t * t * t / 2);
-    const double t233 = hh * h * t * t * t - K1 * wedgeOther + (entrance ? h * h * sec2 * t / 2 : 0.0);
-    const double t413 = -K1 * wedgeOther + (entrance ? 0.0 : h * h * sec2 * t / 2);
-    const double u = s[0], p = s[1], v = s[2], q = s[3];
-    s[0] = u - hh * t * t * u * u + hh * sec2 * v * v;
-    s[1] = p + h * t * u + t211 * u * u + 2 * hh * t * t * u * p + t233 * v * v - 2 * hh * t * t * v * q;
-    s[2] = v + 2 * hh * t * t * u * v;
-    s[3] = q - h * std::tan(e - psi) * v + 2 * t413 * u * v - 2 * hh * t * t * u * q - 2 * hh * sec2 * p * v;
+    const double t233 = hh * h * t * T * T - K1 * wedgeOther + (entrance ? h * h * F * t / 2 : 0.0);
+    const double theta = e + sg * std::atan((entrance ? p : p + h * t * u) / P);
+    const double kappa = -h * std::tan(theta - FringeCorrection(extent, h / P, theta));
+    s[0] = u - hh * t * t * u * u + hh * F * v * v;
+    s[1] = p + h * t * u + t211 * u * u + 2 * hh * t * t * u * p + t233 * v * v - 2 * hh * t * T * v * q;
+    s[2] = v - sg * t * u * kappa * v / P;
+    s[3] = q + kappa * (v + sg * t * u * q / P) - 2 * K1 * wedgeOther * u * v;
 }
 
 // One element in the lattice coordinates (x, px, z, pz): x to the right, z up. A bend's frame is u = sigma w,
@@ -176,14 +193,13 @@ void TrackElement(State& s, const Element& e, double d, int refine) {
     const double h = std::fabs(e.angle) / e.L;
     const double sigma = e.vertical ? (e.angle > 0 ? -1.0 : 1.0) : (e.angle > 0 ? 1.0 : -1.0);
     const double k = e.vertical ? -e.k : e.k;
-    const double psi = 2 * e.halfGap * e.fringe * h;
+    const double extent1 = 2 * e.halfGap * e.fringe;
+    const double extent2 = 2 * e.halfGap * (e.fringeExit < 0 ? e.fringe : e.fringeExit);
     State b =
         e.vertical ? State{sigma * s[2], sigma * s[3], s[0], s[1]} : State{sigma * s[0], sigma * s[1], s[2], s[3]};
-    // Brown's face correction, K1 g (1 + sin^2 e) / cos e of the full gap g.
-    const auto face = [psi](double e) { return psi * (1 + std::sin(e) * std::sin(e)) / std::cos(e); };
-    Face(b, h, k, e.e1, face(e.e1), true);
+    Face(b, h, k, e.e1, extent1, true, d);
     Body(b, h, k, 0, e.L, d, 200 * refine);
-    Face(b, h, k, e.e2, face(e.e2), false);
+    Face(b, h, k, e.e2, extent2, false, d);
     s = e.vertical ? State{b[2], b[3], sigma * b[0], sigma * b[1]} : State{sigma * b[0], sigma * b[1], b[2], b[3]};
 }
 
@@ -364,6 +380,21 @@ std::vector<Case> Cases() {
     c.push_back({"horizontal bends of both signs, fringe fields",
                  Fodo(Bend("SBEND", 2, a, -0.04, 0.1, 0.25), Bend("SBEND", 1.5, -a / 2, 0.02, 0.08, -0.05))});
     c.back().lattice.cell[2].halfGap = 0.03, c.back().lattice.cell[2].fringe = 0.5;
+    // Faces of fringe integrals of their own (FINT and FINTX), and rectangular bends with a weak gradient and a
+    // fringe field, as the ring of rectangular bends with fringe fields of tests/data/madx has them.
+    c.push_back({"sector bends, faces of fringe integrals of their own",
+                 Fodo(Bend("SBEND", 1.8, a, 0.06, 0.12, 0.04), Bend("SBEND", 1.5, a, 0, 0, 0))});
+    c.back().lattice.cell[2].halfGap = 0.03, c.back().lattice.cell[2].fringe = 0.5;
+    c.back().lattice.cell[2].fringeExit = 0.3;
+    c.back().lattice.cell[6].halfGap = 0.035, c.back().lattice.cell[6].fringe = 0.4;
+    c.back().lattice.cell[6].fringeExit = 0;
+    c.push_back({"rectangular bends of a gradient, fringe fields",
+                 Fodo(Bend("RBEND", 1.4, a, -0.025, a / 2, a / 2), Bend("RBEND", 1.4, a, -0.025, a / 2, a / 2))});
+    for (int j : {2, 6}) c.back().lattice.cell[j].halfGap = 0.025, c.back().lattice.cell[j].fringe = 0.4;
+    c.push_back({"vertical bends of both signs, fringe fields",
+                 Fodo(Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true),
+                      Bend("RBEND", 1.2, -a / 2, 0, -a / 4, -a / 4, true))});
+    for (int j : {2, 6}) c.back().lattice.cell[j].halfGap = 0.03, c.back().lattice.cell[j].fringe = 0.45;
     // Thin quadrupoles, a thin and a thick sextupole and bends with faces.
     Lattice thin{{{"THINQ", 0, 0, 0, 0, 0, 0, -0.45},
                   Drift(0.8),

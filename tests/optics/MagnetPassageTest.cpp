@@ -76,8 +76,8 @@ TMagnetPass PassOf(const TMagnetCase& c, double p) {
     m.S = c.k2 / p;
     if (m.H != 0) {
         m.E1 = c.e1, m.E2 = c.e2;
-        m.Fringe1 = BendFringeCorrection(1, TBendFace::Entry, m.H, c.e1);
-        m.Fringe2 = BendFringeCorrection(1, TBendFace::Exit, m.H, c.e2);
+        m.FringeExtent1 = BendFringeExtent(1, TBendFace::Entry);
+        m.FringeExtent2 = BendFringeExtent(1, TBendFace::Exit);
     }
     return m;
 }
@@ -251,20 +251,21 @@ TEST_F(MagnetPassageTest, ABendWithFringeFieldsIsSymplecticOffTheMidPlane) {
     // the momenta before it, without the turn of pu, left 3e-5 to 2.8e-4 (growing as v), with it 1e-8 to 1.1e-7
     // (as v^2); without the shift of u, or with a wrong derivative of the kick, it is 1e-5 to 1e-3. What is left
     // is 3.7e-9 at most on the radial faces and 4e-11 on the turned ones (differences of 1e-6 add 1e-10).
-    const TCase cases[] = {{0.13, 1.0, 1.0, 0.05, 0.05, 0, 0, 1e-8},
-                           {0.3, 1.5, 0.97, 0.08, -0.03, 0, 0, 1e-8},
-                           {-0.2, 0.8, 1.04, 0.0, 0.1, 0, 0, 1e-8},
-                           {1.0, 2.0, 1.02, 0.2, 0.0, 0, 0, 1e-8},
+    // The fringe extents 2 gap Fint [m], some of fringe corrections of 0.05 to 0.2 rad.
+    const TCase cases[] = {{0.13, 1.0, 1.0, 0.4, 0.4, 0, 0, 1e-8},
+                           {0.3, 1.5, 0.97, 0.4, -0.15, 0, 0, 1e-8},
+                           {-0.2, 0.8, 1.04, 0.0, 0.4, 0, 0, 1e-8},
+                           {1.0, 2.0, 1.02, 0.4, 0.0, 0, 0, 1e-8},
                            {0.13, 1.0, 1.0, 0.0, 0.0, 0.065, 0.065, 1e-9},
-                           {0.3, 1.5, 0.97, 0.08, -0.03, 0.25, -0.1, 1e-9},
+                           {0.3, 1.5, 0.97, 0.4, -0.15, 0.25, -0.1, 1e-9},
                            {0.3, 1.5, 1.0, 0.0, 0.0, 0.25, 0.0, 1e-9},
                            {0.3, 1.5, 1.0, 0.0, 0.0, 0.0, 0.25, 1e-9},
-                           {0.3, 1.5, 1.03, 0.1, 0.1, 0.15, 0.15, 1e-9}};
+                           {0.3, 1.5, 1.03, 0.5, 0.5, 0.15, 0.15, 1e-9}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "angle " << c.angle << ", faces " << c.e1 << " " << c.e2);
         TMagnetPass m;
         m.H = c.angle / c.L, m.L = c.L, m.B0 = m.H / c.p;
-        m.Fringe1 = c.fringe1, m.Fringe2 = c.fringe2;
+        m.FringeExtent1 = c.fringe1, m.FringeExtent2 = c.fringe2;
         m.E1 = c.e1, m.E2 = c.e2;
         const TMagnetState at = {3e-3, -2e-3, 3e-3, 4e-3};
         const TMatrix6 M = PassageJacobian(m, at);
@@ -282,13 +283,13 @@ TEST_F(MagnetPassageTest, ABendWithASkewSextupoleIsSymplecticOffTheMidPlane) {
         double angle, L, k, a, p, e1, e2, fringe;
     };
     const TCase cases[] = {{0.12, 1.1, 0.6, 25, 1.0, 0, 0, 0},
-                           {0.2, 0.9, -0.4, -40, 0.997, 0.05, -0.03, 0.04},
+                           {0.2, 0.9, -0.4, -40, 0.997, 0.05, -0.03, 0.18},
                            {0.3, 1.5, 0, 30, 1.003, 0.15, 0.15, 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "angle " << c.angle << ", skew sextupole " << c.a);
         TMagnetPass m;
         m.H = c.angle / c.L, m.L = c.L, m.B0 = m.H / c.p, m.K = c.k / c.p, m.A = c.a / c.p;
-        m.E1 = c.e1, m.E2 = c.e2, m.Fringe1 = m.Fringe2 = c.fringe;
+        m.E1 = c.e1, m.E2 = c.e2, m.FringeExtent1 = m.FringeExtent2 = c.fringe;
         m.StepLength = 0.01;
         const TMagnetState at = {3e-3, -2e-3, 2e-3, 1.5e-3};
         const TMatrix6 M = PassageJacobian(m, at);

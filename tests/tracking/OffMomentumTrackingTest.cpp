@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TrackedRoads.h"
 #include "TrackingFixture.h"
-#include "TrackingRoads.h"
 #include "optics/OpticsTestSupport.h"
 #include "beam/EnergyProfile.h"
 #include "beam/OffMomentum.h"
@@ -181,94 +181,6 @@ bool BuildRing(const OffMomentumRing& ring) {
     return PeriodicRingOptics();
 }
 
-// The particles at dp/p once round the ring from unit 1 by one road.
-using Road = Points (*)(double dp, const Points& in);
-
-Points SingleParticleRoad(double dp, const Points& in) { return SingleParticleTurns(dp, in, 1); }
-Points ColumnsRoad(double dp, const Points& in) { return DistributionTurns(dp, in, 1, false, false); }
-Points BaselineColumnsRoad(double dp, const Points& in) { return DistributionTurns(dp, in, 1, false, true); }
-Points DrawnRoad(double dp, const Points& in) { return DistributionTurns(dp, in, 1, true, false); }
-Points MapRoad(double dp, const Points& in) { return MapTurns(dp, in, 1); }
-
-struct NamedRoad {
-    const char* name;
-    Road road;
-};
-const NamedRoad Roads[] = {{"single particle", SingleParticleRoad},
-                           {"distribution as columns", ColumnsRoad},
-                           {"distribution as columns, SSE2", BaselineColumnsRoad},
-                           {"distribution drawn", DrawnRoad},
-                           {"map turn", MapRoad}};
-
-// The particles in, tracked once round at dp/p dp by every road, each equal to the single particle's road to
-// 1e-15 (rounding along each road's own tables); what each road gives, in the order of Roads.
-std::vector<Points> EveryRoadAsTheSingleParticle(double dp, const Points& in) {
-    const Points single = SingleParticleRoad(dp, in);
-    std::vector<Points> outs;
-    for (const NamedRoad& road : Roads) {
-        SCOPED_TRACE(road.name);
-        outs.push_back(road.road(dp, in));
-        for (std::size_t j = 0; j < in.size(); ++j)
-            for (std::size_t k = 0; k < 4; ++k)
-                ExpectClose(outs.back()[j][k], single[j][k], 0, 1e-15,
-                            "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
-    }
-    return outs;
-}
-
-// The fixed point of a road's turn at dp/p by Newton steps on the turn, with its Jacobian by central
-// differences, and the fractional tunes of the Jacobian's plane blocks (the rings are flat).
-struct FixedPoint {
-    Point x{};
-    double qx = 0, qz = 0;
-    bool converged = false;
-};
-
-// The fractional tune of a plane block: cos mu from its trace, sin mu of the sign of m12.
-double BlockTune(double m11, double m12, double m22) {
-    const double q = std::acos(std::fmax(-1.0, std::fmin(1.0, (m11 + m22) / 2))) / (2 * Pi);
-    return m12 < 0 ? 1 - q : q;
-}
-
-// The road's turn from x at dp/p, and its Jacobian there by central differences.
-Point TurnWithJacobian(Road road, double dp, const Point& x, double (&J)[4][4]) {
-    const double h[4] = {1e-7, 1e-8, 1e-7, 1e-8};  // steps of the differences [m, rad]
-    Points probes{x};
-    for (std::size_t k = 0; k < 4; ++k)
-        for (double sign : {1.0, -1.0}) {
-            Point p = x;
-            p[k] += sign * h[k];
-            probes.push_back(p);
-        }
-    const Points out = road(dp, probes);
-    for (std::size_t k = 0; k < 4; ++k)
-        for (std::size_t r = 0; r < 4; ++r) J[r][k] = (out[1 + 2 * k][r] - out[2 + 2 * k][r]) / (2 * h[k]);
-    return out[0];
-}
-
-FixedPoint FindFixedPoint(Road road, double dp) {
-    FixedPoint f;
-    f.x = {DispX[1] * dp, DispPrimeX[1] * dp, 0, 0};
-    double J[4][4] = {};
-    for (int it = 0; it < 12 && !f.converged; ++it) {
-        const Point out = TurnWithJacobian(road, dp, f.x, J);
-        // (J - 1) step = x - F(x), plane by plane.
-        f.converged = true;
-        for (int b : {0, 2}) {
-            const double a11 = J[b][b] - 1, a12 = J[b][b + 1], a21 = J[b + 1][b], a22 = J[b + 1][b + 1] - 1;
-            const double r1 = f.x[b] - out[b], r2 = f.x[b + 1] - out[b + 1];
-            const double det = a11 * a22 - a12 * a21;
-            const double s1 = (r1 * a22 - a12 * r2) / det, s2 = (a11 * r2 - a21 * r1) / det;
-            f.x[b] += s1;
-            f.x[b + 1] += s2;
-            if (std::fabs(s1) > 1e-13 || std::fabs(s2) > 1e-14) f.converged = false;
-        }
-    }
-    f.qx = BlockTune(J[0][0], J[0][1], J[1][1]);
-    f.qz = BlockTune(J[2][2], J[2][3], J[3][3]);
-    return f;
-}
-
 class OffMomentumTrackingTest : public FileTest {
 protected:
     void SetUp() override {
@@ -346,17 +258,9 @@ TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingIsTheRingWindows) {
     for (const OffMomentumRing& ring : Rings()) {
         SCOPED_TRACE(ring.name);
         ASSERT_NO_FATAL_FAILURE(Build(ring));
-        for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
-            formula();
-            const double cx = ChromX, cz = ChromZ;
-            for (const NamedRoad& road : Roads) {
-                SCOPED_TRACE(road.name);
-                const double dp = 1e-5;
-                const FixedPoint p = FindFixedPoint(road.road, dp), m = FindFixedPoint(road.road, -dp);
-                // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5; 3e-7 is seen.
-                ExpectClose((p.qx - m.qx) / (2 * dp), cx, 1e-5, 1e-5, "dQx/(dp/p)");
-                ExpectClose((p.qz - m.qz) / (2 * dp), cz, 1e-5, 1e-5, "dQz/(dp/p)");
-            }
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            ExpectChromaticityByTrackingIsTheRingWindows(road.road);
         }
     }
 }

@@ -13,7 +13,7 @@
 #include "TrackingFixture.h"
 #include "beam/BeamServices.h"
 #include "beam/EnergyProfile.h"
-#include "TrackingRoads.h"
+#include "TrackedRoads.h"
 #include "core/FileTestSupport.h"
 #include "exchange/LoadMadX.h"
 
