@@ -16,6 +16,7 @@
 #include "beam/Tracker.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "optics/Survey.h"
 
 namespace latticor {
@@ -219,25 +220,8 @@ bool SameMisalignment(int p, int q) {
            MisalignZAngle[p] == MisalignZAngle[q] && MisalignTilt[p] == MisalignTilt[q];
 }
 
-// The name of a unit without the marks of a cut bend's face slices ("B<", "B", ..., "B>"); a name of full length
-// lost its last letter to its mark.
-bool SameCutName(std::string_view a, std::string_view b) {
-    const auto bare = [](std::string_view n) {
-        const std::size_t last = n.find_last_not_of("<>!");
-        return last == std::string_view::npos ? std::string_view{} : n.substr(0, last + 1);
-    };
-    bool markA = bare(a).size() != a.size(), markB = bare(b).size() != b.size();
-    a = bare(a), b = bare(b);
-    if (a == b) return true;
-    if (a.size() > b.size()) std::swap(a, b), std::swap(markA, markB);
-    return markA && !markB && b.size() == TUnitName::capacity && a.size() + 1 == b.size() && b.starts_with(a);
-}
-
-// Whether positions q - 1 and q are slices of one misaligned body: of one name and type, misaligned alike.
-bool SameBody(int q) {
-    return UnitType[q - 1] == UnitType[q] && SameMisalignment(q - 1, q) &&
-           SameCutName(UnitName[q - 1].view(), UnitName[q].view());
-}
+// Whether positions q - 1 and q are slices of one misaligned body: slices of one magnet, misaligned alike.
+bool SameBody(int q) { return SlicesOfOneMagnet(q) && SameMisalignment(q - 1, q); }
 
 }  // namespace
 

@@ -62,8 +62,9 @@ struct TColumnKicks {
 // axis (x towards +z) [rad], its body and exit going with it. Particles enter its frame at its entrance and, at
 // its exit, leave it for the lattice's exit frame (for a bend turned from the entrance frame by the bend), each
 // time as a straight ray that crosses from one frame's plane to the other's: exact in the angles and shifts, so
-// that a field-free unit gives back every ray it takes. Consecutive slices of one cut unit (one name and type,
-// the same misalignment) are one body turned about the entrance of its first slice. The path l takes the extra
+// that a field-free unit gives back every ray it takes. Consecutive slices of one cut magnet (SlicesOfOneMagnet,
+// core/MagnetSlices.h) misaligned alike are one body turned about the entrance of its first slice; separate
+// magnets, abutting or not, each turn about their own entrance. The path l takes the extra
 // drift of the lattice's axis between the two planes; the products of angles and coordinates that the path would
 // also take are left out, as the unit steps leave out the path of a slope that balances them.
 struct TMisalignment {

@@ -10,6 +10,7 @@
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/MagnetSlices.h"
 #include "core/OrbitAxis.h"
 
 namespace latticor {
@@ -159,6 +160,23 @@ int ReadExitFaces(LineReader& r, int n) {
     });
 }
 
+// ---- SEPARATE MAGNETS: the positions of the units that begin a magnet of their own though they follow a unit of
+// their name and type, which a file without them has as slices of one magnet (MagnetSlices.h); a position that
+// does not follow such a unit is refused.
+
+bool HoldsSeparateMagnets(int n) { return PositionCount(n, BeginsOwnMagnet) > 0; }
+int SeparateMagnetsFormat(int) { return 42; }
+
+void WriteSeparateMagnets(LineWriter& w, int n) { WritePositionRecords(w, n, BeginsOwnMagnet, [](int) {}); }
+
+int ReadSeparateMagnets(LineReader& r, int n) {
+    return ReadPositionRecords(r, n, StatusBadSeparateMagnets, [](int i, LineReader&) {
+        if (!SliceLike(i) || PassesWithoutBody(i)) return false;
+        SliceOfPrevious[i] = false;
+        return true;
+    });
+}
+
 // ---- The table ------------------------------------------------------------------------------------------------
 
 struct TTrailingBlock {
@@ -177,6 +195,8 @@ constexpr TTrailingBlock TrailingBlocks[] = {
     {AxisPathAcrossMarker, 400, StatusBadAxisPath, HoldsAcross, AcrossFormat, WriteAcross, ReadAcross},
     {"EXIT FRINGE", Format41Code, StatusBadFaceFringe, HoldsExitFaces, ExitFacesFormat, WriteExitFaces,
      ReadExitFaces},
+    {"SEPARATE MAGNETS", Format42Code, StatusBadSeparateMagnets, HoldsSeparateMagnets, SeparateMagnetsFormat,
+     WriteSeparateMagnets, ReadSeparateMagnets},
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -1,6 +1,7 @@
 // The blocks that follow the notebook of a format 4.x lattice file: the orbit paths of magnets rebuilt about an
-// off-axis or distorted orbit, their values across the bend plane, and the fringe integrals of the exit faces that
-// differ from their entry faces'.
+// off-axis or distorted orbit, their values across the bend plane, the fringe integrals of the exit faces that
+// differ from their entry faces', and the magnets that follow one of their name and type without being slices of
+// it.
 //
 // A file names the blocks it holds on the line of its version code, after the code and a blank, in their order and
 // separated by commas ("413 AXIS PATH, AXIS PATH ACROSS, EXIT FRINGE"); a file without blocks has the code alone.
@@ -28,7 +29,8 @@ constexpr std::size_t MaxBlockNamesLength = 255;
 
 // The version code's format digits that the blocks of the lattice of units 1..n need: 41 (format 4.1) where one
 // holds what a reader of format 4.0 of an earlier build refuses or passes over (a solenoid's orbit path, values
-// across the bend plane, an exit face of its own), so that such a reader asks before it reads the file; else 40.
+// across the bend plane, an exit face of its own), 42 where one names separate magnets, which a reader of format
+// 4.1 would take as slices of one, so that such a reader asks before it reads the file; else 40.
 int TrailingBlocksFormat(int n);
 
 // The text after the version code that names the blocks the lattice of units 1..n is written with: a blank and

@@ -42,7 +42,7 @@ bool AddNotebookLine(std::vector<std::string>& lines, std::string_view line, std
 constexpr std::size_t MaxNotebookFileLine = MaxNotebookBytes / NotebookCharCost;
 
 // Statuses of the lattice-file routines besides 0 and the input/output codes.
-constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.1
+constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.2
 constexpr int StatusOutOfRange = 1003;      // a count in the file would exceed the lattice or a table
 constexpr int StatusImportCancelled1 = 2001;
 constexpr int StatusImportCancelled2 = 2002;
@@ -53,12 +53,16 @@ constexpr int StatusNotebookTooLarge = 2008;  // a notebook the notebook does no
 constexpr int StatusBadAxisPath = 2009;       // what follows the notebook is no orbit path the writer writes
 constexpr int StatusBadFaceFringe = 2010;     // what follows the paths is no exit-face fringe the writer writes
 constexpr int StatusBadBlockNames = 2011;     // the version code's line names blocks its format does not hold
+constexpr int StatusBadSeparateMagnets = 2012;  // what follows the exit faces is no list of separate magnets
 
 // Format 4.1 is format 4.0 with blocks after the notebook that readers of format 4.0 of earlier builds refuse or
-// pass over (LatticeBlocks.h): they ask before they read such a file, as of a newer format. A lattice without them
-// is written in format 4.0. Version codes from FirstNewerVersionCode on are of formats this reader does not know.
+// pass over (LatticeBlocks.h): they ask before they read such a file, as of a newer format. Format 4.2 adds the
+// magnets that follow one of their name and type without being slices of it, which readers of format 4.1 would
+// take as slices of one magnet: they ask too. A lattice without either is written in format 4.0. Version codes
+// from FirstNewerVersionCode on are of formats this reader does not know.
 constexpr int Format41Code = 410;
-constexpr int FirstNewerVersionCode = 420;
+constexpr int Format42Code = 420;
+constexpr int FirstNewerVersionCode = 430;
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.
@@ -83,8 +87,8 @@ int VersionCodeOf(double formatNumber);
 // The format number of a version code: 2.0 below 300, else trunc(code / 10) / 10.
 double FormatOfVersionCode(int code);
 
-// The format that a save in format (3.5, or 4.0 or more) writes the lattice in memory in: 4.1 for a request of 4.0
-// when its blocks after the notebook need it (TrailingBlocksFormat), else the format asked for.
+// The format that a save in format (3.5, or 4.0 or more) writes the lattice in memory in: 4.1 or 4.2 for a request of
+// 4.0 when its blocks after the notebook need it (TrailingBlocksFormat), else the format asked for.
 double WrittenFormat(double format);
 
 // Writes the current lattice in the format SaveFormat names (exactly 3.5: format 3.5; 4.0 or more: format
@@ -96,7 +100,7 @@ double WrittenFormat(double format);
 // notebook the notebook does not take (NotebookFits; status StatusNotebookTooLarge), which the reader would
 // refuse.
 void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets, int valueMode);
-// The text WriteLatticeFile writes in the format given (3.5 or 4.0, which becomes 4.1 as above), without the
+// The text WriteLatticeFile writes in the format given (3.5 or 4.0, which becomes 4.1 or 4.2 as above), without the
 // check of the notebook's size.
 std::string LatticeFileText(double format, bool omitAuxSets, int valueMode);
 
@@ -108,7 +112,7 @@ std::string LatticeFileText(double format, bool omitAuxSets, int valueMode);
 // keeps the lattice whole, as every save of format 4.0 as stored does.
 std::vector<std::string> SaveOmissions(double format, bool omitAuxSets, int valueMode);
 
-// Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.1 without
+// Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.2 without
 // acceptNewer; 1003 when its unit count lies outside 0..5001, an auxiliary-table count outside 0..25, or the
 // steps or slices of a set outside their ranges; 2003 for a unit length above zero but below
 // ShortestUnitLength (ShortUnitLengthText); 2005 for one above LongestUnitLength (LongUnitLengthText); 106
@@ -128,7 +132,7 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
 
 // Inserts the units of a lattice file before row insertionIndex (1 .. N + 1) of the lattice; rows from there
 // on move up. status: 0; 2001 / 2002 when the user cancels at the first / second space warning; 1001 for a
-// format above 4.1 without acceptNewer; 1003 for an insertion point outside the lattice or a unit count outside
+// format above 4.2 without acceptNewer; 1003 for an insertion point outside the lattice or a unit count outside
 // 0..5001; 106 / 100 for a malformed or missing number (the lattice is then restored); otherwise the error
 // number of opening the file. UnitCount is left for the caller to recount.
 void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer);

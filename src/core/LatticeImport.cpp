@@ -10,6 +10,7 @@
 #include "core/AuxSets.h"
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
@@ -73,15 +74,18 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
     std::vector<std::array<double, 14>> paths(static_cast<std::size_t>(m));
     // And the fringe integrals of their exit faces, none of their own where the read gives none.
     std::vector<std::pair<bool, double>> exits(static_cast<std::size_t>(m), {false, 0.0});
+    // And which of them are slices of the magnet before them in the file.
+    std::vector<char> slices(static_cast<std::size_t>(m), 0);
     {
         int whole = 0, line = 0;
         constexpr int Read = -1;
-        ReadLatticeFile(fileName, whole, true, line, [&paths, &exits, m] {
+        ReadLatticeFile(fileName, whole, true, line, [&paths, &exits, &slices, m] {
             for (int k = 1; k <= m; ++k) {
                 std::array<double, 14>& p = paths[static_cast<std::size_t>(k - 1)];
                 for (std::size_t v = 0; v < 9; ++v) p[v] = *AxisPathSlots(k)[v];
                 for (std::size_t v = 0; v < 5; ++v) p[9 + v] = *AxisAcrossSlots(k)[v];
                 exits[static_cast<std::size_t>(k - 1)] = {ExitFringeOwn[k], FringeIntExit[k]};
+                slices[static_cast<std::size_t>(k - 1)] = SliceOfPrevious[k];
             }
             return Read;
         });
@@ -136,7 +140,10 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
         TieAxisPathToRow(j);
         const auto& [own, exit] = exits[static_cast<std::size_t>(j - insertionIndex)];
         if (own) SetFaceFringeInts(j, FringeInt[j], exit);
+        SliceOfPrevious[j] = j > insertionIndex && slices[static_cast<std::size_t>(j - insertionIndex)];
     }
+    // The imported units part a magnet they are put inside.
+    StartMagnetAt(insertionIndex + taken);
     // An imported unit joins a series of the lattice only where it holds that series' data.
     const std::vector<std::string> lines = SeriesRenameLines(
         SeparateUnequalSeries(insertionIndex, insertionIndex + taken - 1, std::min(n0 + taken, MaxUnits), false));

@@ -18,6 +18,7 @@
 #include "core/ParticleCatalogue.h"
 #include "core/TextFileIO.h"
 #include "core/LatticeRecords.h"
+#include "core/MagnetSlices.h"
 #include "core/UnitRow.h"
 
 namespace latticor {
@@ -325,6 +326,9 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
         SetFaceFringeInts(i, FringeInt[i], FringeInt[i]);
         ClearAxisPath(i);
     }
+    // A unit that follows one of its name and type is a slice of its magnet unless the file names it as a magnet
+    // of its own, as files written before that was named have it.
+    MarkSlicesByNames(1, n);
     if (layout == 40 && ContentHasBeamBlock(digit))
         if (const int s = ReadTrailingBlocks(r, n, code, blockNames, codeLine); s != 0) return s;
 

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/LatticeBlocks.h"
 #include "core/LatticeHelpers.h"
+#include "core/MagnetSlices.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/TextFileIO.h"
@@ -417,6 +418,9 @@ void AddFormat35UnitOmissions(const Add& add) {
     const int groups = UnitsWhere([&known](int i) { return known(i) && UnitGroupCode[i] != 0; });
     add(groups, "the group marks of " + Counted(groups, "unit", "units") +
                     " (the slices of one element, the stretches between rotation planes)");
+    const int separate = UnitsWhere(BeginsOwnMagnet);
+    add(separate, "the separation of " + Counted(separate, "magnet", "magnets") +
+                      " from the unit of their name and type before them, of which they would be read as slices");
     AddDefinitionOmissions(add, true);
     const int chambers = UnitsWhere([](int i) {
         return ChamberShape2[i] != ChamberShape1[i] || ChamberShape3[i] != ChamberShape1[i] ||

@@ -12,6 +12,7 @@
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/MagnetSlices.h"
 #include "core/UnitRow.h"
 
 namespace latticor {
@@ -204,7 +205,10 @@ void SetUnitParameter(int row, int column, int count, bool sheetRelative, bool c
     if (place == 2) {
         for (int i = 1; i <= count; ++i) {
             if (i != pos && UnitName[i] == UnitName[pos]) {
+                // The unit takes the series' data, and stays where it stands among the magnets.
+                const bool continues = SliceOfPrevious[pos];
                 CopyUnitRow(pos, i);
+                SliceOfPrevious[pos] = continues;
                 return;
             }
         }

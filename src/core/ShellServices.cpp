@@ -91,7 +91,13 @@ std::string ErrorCodeText(int code) {
         case StatusBadBlockNames:
             return "The line of the file's version code (line 5) names, after the code, blocks that a file of its "
                    "version does not hold after the notebook, or not in their order (AXIS PATH, AXIS PATH ACROSS, "
-                   "EXIT FRINGE, separated by commas): the file has been edited. Nothing has been taken from it.";
+                   "EXIT FRINGE, SEPARATE MAGNETS, separated by commas): the file has been edited. Nothing has been "
+                   "taken from it.";
+        case StatusBadSeparateMagnets:
+            return "What follows the notebook is not the list of separate magnets as the program writes it (a count, "
+                   "then in the lattice's order the position of each unit that is a magnet of its own though it "
+                   "follows a unit of its name and type): the file has been cut or edited. Nothing has been taken "
+                   "from it.";
         case -2: return "Allocation failure with global memory.";
         case -3: return "Locking failure in global memory.";
         case -4: return "WARNING - line name does not match current name.";

@@ -14,6 +14,7 @@
 #include "core/AuxSets.h"
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/Reset.h"
@@ -228,6 +229,9 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
             ChamberShape3[j] = ChamberShape3[q];
             ChamberShape4[j] = ChamberShape4[q];
         }
+        // The slices are one magnet, which continues what the unit continued.
+        SliceOfPrevious[p] = SliceOfPrevious[q];
+        for (int j = p + 1; j <= q; ++j) SliceOfPrevious[j] = true;
         const bool solenoid = UnitType[q] == "SOLEN";
         for (int j = p; j <= q; ++j) {
             BendAngleX[j] = bx;

@@ -10,6 +10,7 @@
 
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/OrbitAxis.h"
 
 namespace latticor {
@@ -67,6 +68,7 @@ void ForEachRowTable(F&& f) {
     f(WallsX, D);
     f(WallsZ, D);
     f(NormalisedDef, D);
+    f(SliceOfPrevious, D);
 
     f(KickMemory, I);
     f(MomentumKickMemory, I);

@@ -2,9 +2,11 @@
 #include "editor/BracketExpansion.h"
 
 #include <string>
+#include <vector>
 
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/UnitRow.h"
 #include "editor/LatticeCheck.h"
 #include "editor/LineMemories.h"
@@ -71,14 +73,21 @@ bool ExpandFirstBracket(bool& helical) {
         MoveRowBlock(b + 1, N, d, true);
         for (int j = N + d + 1; j <= N; ++j) ClearUnitAndInput(j);
     }
+    // Each copy of the enclosed lines is a magnet apart from the one before it, a mirrored copy of a cut magnet
+    // one magnet again.
+    std::vector<bool> marks;
+    for (int m = 0; m < n; ++m) marks.push_back(SliceOfPrevious[a + m]);
     if (r >= 2) {
-        for (int t = 1; t <= r - 1; ++t)
+        for (int t = 1; t <= r - 1; ++t) {
             for (int m = 0; m < n; ++m) CopyUnit(a + t * n + m, a + m);
+            if (n > 0) StartMagnetAt(a + t * n);
+        }
     } else if (r == -2) {
         for (int m = 1; m <= n; ++m) {
             CopyUnit(a + 2 * n - m, a + m - 1);
             MirrorUnit(a + 2 * n - m, helical);
         }
+        ReverseSliceMarks(a + n, a + 2 * n - 1, marks);
     } else if (r == -1) {
         for (int last = a + n - 1; last > a; --last) {
             UndeleteStore(a, a, 1);
@@ -86,6 +95,7 @@ bool ExpandFirstBracket(bool& helical) {
             UndeleteStore(last, last, 2);
         }
         for (int m = 0; m < n; ++m) MirrorUnit(a + m, helical);
+        ReverseSliceMarks(a, a + n - 1, marks);
     }
     UnitCount = newCount;
     return true;

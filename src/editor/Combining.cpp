@@ -7,6 +7,7 @@
 #include "core/AuxSets.h"
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/OrbitAxis.h"
 #include "core/UnitRow.h"
 #include "editor/LineMemories.h"
@@ -30,10 +31,12 @@ bool NeverMerged(const TTypeKey& t) {
     return RFQCell(t) || OneOf(t, {"RBEND", "RFCAV", "SCATR", "MATRX", "EDEFL", "MHELB", "MHELQ", "EHELQ", "DWIGG"});
 }
 
-// The number of consecutive units from row i (at most up to row n) named as row i.
+// The number of consecutive units from row i (at most up to row n) named as row i that are slices of the magnet
+// of row i: separate magnets of one name stay apart.
 int RunLength(int i, int n) {
-    int j = 0;
-    while (i + j <= n && UnitName[i + j] == UnitName[i]) ++j;
+    if (i > n) return 0;
+    int j = 1;
+    while (i + j <= n && UnitName[i + j] == UnitName[i] && SlicesOfOneMagnet(i + j)) ++j;
     return j;
 }
 
@@ -132,8 +135,10 @@ void CombineRun(int a, int count) {
         }
         // The faces of the merged unit are the run's ends: the entry of its first slice, the exit of its last.
         const double entry = FringeInt[i], exit = ExitFringeInt(i + count - 1);
+        const bool continues = SliceOfPrevious[i];
         CopyUnitRow(i, n + 1);
         SetFaceFringeInts(i, entry, exit);
+        SliceOfPrevious[i] = continues;
         KickMemory[2 * i - 1] = kx;
         KickMemory[2 * i] = kz;
         MomentumKickMemory[i] = kp;

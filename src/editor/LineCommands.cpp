@@ -6,6 +6,7 @@
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/NumberText.h"
 #include "core/UnitRow.h"
 #include "editor/LineMemories.h"
@@ -75,6 +76,8 @@ bool InsertRows(int f, int k) {
     if (!InsertFits(f, k)) return false;
     MoveRowBlock(f, MaxPositions - k, k, true);
     for (int j = f; j < f + k && j <= MaxPositions; ++j) ClearUnitAndInput(j);
+    // New rows part a magnet they are put inside.
+    StartMagnetAt(f + k);
     return true;
 }
 
@@ -82,7 +85,13 @@ void DeleteRows(int f, int l, bool keep) {
     const int k = l - f + 1;
     if (k < 1) return;
     if (keep) UndeleteStore(std::max(f, l - LineMemorySize + 1), l, 1);
+    // The row after the deleted ones continues the magnet before them only if they all did: where it now
+    // follows a unit of its name and type that it did not continue, it begins a magnet (elsewhere its mark is
+    // kept, so that the deleted rows come back into their magnet).
+    bool continues = l + 1 <= MaxPositions && SliceOfPrevious[l + 1];
+    for (int j = f; j <= l; ++j) continues = continues && SliceOfPrevious[j];
     MoveRowBlock(l + 1, MaxPositions, -k, true);
+    if (!continues && SliceLike(f)) StartMagnetAt(f);
     for (int j = MaxPositions - k + 1; j <= MaxPositions; ++j) ClearUnitAndInput(j);
 }
 
@@ -105,6 +114,10 @@ void PasteAt(int p) {
     if (k < 1) return;
     MoveRowBlock(p, MaxPositions - k, k, true);
     PasteStore(p, p + k - 1, 3);
+    // The pasted rows begin a magnet of their own and part one they are put inside; slices pasted together stay
+    // one.
+    StartMagnetAt(p);
+    StartMagnetAt(p + k);
 }
 
 bool EncloseRows(int first, int last, int count) {

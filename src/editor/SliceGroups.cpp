@@ -11,6 +11,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
+#include "core/MagnetSlices.h"
 #include "core/SeriesPropagation.h"
 #include "core/UnitRow.h"
 #include "platform/MessageBox.h"
@@ -37,7 +38,7 @@ int RunLength(int i, const TUnitName& name, int n) {
 
 // Resizes the run of j rows at i to t rows: surplus rows leave (the rows after move up, with their kicks and
 // misalignments), missing rows are copies of row i (SyncPhase 0 unless keepPhase) misaligned as row i, without
-// kicks. n follows. False when the lattice has no room to grow.
+// kicks, and slices of its element. n follows. False when the lattice has no room to grow.
 bool ResizeRun(int i, int j, int t, int& n, bool keepPhase) {
     if (t < j) {
         const int d = j - t;
@@ -55,6 +56,7 @@ bool ResizeRun(int i, int j, int t, int& n, bool keepPhase) {
             KickMemory[2 * k - 1] = KickMemory[2 * k] = 0;
             MomentumKickMemory[k] = 0;
             if (!keepPhase) SyncPhase[k] = 0;
+            SliceOfPrevious[k] = true;
         }
         n += d;
     }

@@ -121,14 +121,17 @@ private:
 };
 
 // Calls f(table) for every table whose equal entries at two positions make their units' matrices equal: every
-// table of the unit's definition, the path of the reference orbit through it, and the energy at its entrance.
-// Units that share a name but not their data (an off-axis rebuild keeps the names) are built each on its own.
+// table of the unit's definition (the slices of one magnet are alike whichever slice of it they are), the path of
+// the reference orbit through it, and the energy at its entrance. Units that share a name but not their data (an
+// off-axis rebuild keeps the names) are built each on its own.
 template <class F>
 void ForEachDefinitionTable(F&& f) {
     f(KinEnergy);
     f(Momentum);
     f(MomentumOffset);
-    ForEachRowTable(RowRole::UnitData, f);
+    ForEachRowTable(RowRole::UnitData, [&f](auto& t) {
+        if (static_cast<const void*>(&t) != static_cast<const void*>(&SliceOfPrevious)) f(t);
+    });
     f(AxisOffset);
     f(AxisSlope);
     f(AxisCross);

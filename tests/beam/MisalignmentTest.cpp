@@ -1,5 +1,6 @@
 // Misaligned units on the trackers' roads: the exit of shifted and turned magnets against MAD-X, field-free units
-// that give back every ray, and a cut unit that stays one turned body.
+// that give back every ray, a cut unit that stays one turned body, and abutting magnets of one series that turn
+// each about its own entrance.
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -13,6 +14,8 @@
 #include "beam/Tracker.h"
 #include "beam/UnitSteps.h"
 #include "core/FileTestSupport.h"
+#include "core/LatticeFile.h"
+#include "core/Reset.h"
 #include "core/Subdivision.h"
 
 namespace latticor::testing {
@@ -192,6 +195,68 @@ TEST_F(MisalignmentTest, CutUnitStaysOneTurnedBody) {
             // the slices' matrices and frames round apart from the whole unit's in the last bits
             for (int r = 0; r < 5; ++r) ExpectClose(cut[r], whole[r], 0, 1e-15, "row " + std::to_string(r));
         }
+}
+
+TEST_F(MisalignmentTest, AbuttingMagnetsTurnEachAboutItsEntranceAndACutMagnetAsOne) {
+    // Two quadrupoles of one series side by side, as the editor makes them, each turned about its own entrance as
+    // MAD-X turns every element; a quadrupole of their joint length cut into two slices, one body as MAD-X's
+    // uncut magnet. Each holds through a save and an open of the lattice file, and when the two quadrupoles are
+    // cut in turn, each into slices of its own.
+    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/madx_misaligned_bodies.txt");
+    ASSERT_TRUE(in) << "reference file";
+    const std::vector<double> ray = {1.1e-3, 2e-4, -5e-4, 3e-4, 0};
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::string kind, code;
+        TOffsets m;
+        double expect[4], px, py;
+        s >> kind >> code >> m.X >> m.Z >> m.XAngle >> m.ZAngle >> m.Tilt >> expect[0] >> px >> expect[2] >> py;
+        ASSERT_TRUE(s) << line;
+        if (code != "TRACK") continue;
+        ++rows;
+        const double pz = std::sqrt(1 - px * px - py * py);
+        expect[1] = px / pz, expect[3] = py / pz;
+        const bool two = kind == "TWO_QUADRUPOLES";
+        const auto build = [&] {
+            UnitCount = 0;
+            SetNamedBeam(1, 1.0);
+            for (int k = 0; k < (two ? 2 : 1); ++k) QuadK[AddUnit("Q", "QUADR", two ? 1.0 : 2.0)] = -0.5;
+            if (!two) {
+                int status = 0;
+                SubdivideUnits(status, 1, false, 0.0, 2);
+                ASSERT_EQ(status, 1);
+            }
+            ASSERT_EQ(UnitCount, 2);
+        };
+        const auto exitRay = [&](const std::string& road) {
+            SCOPED_TRACE(kind + " " + Describe(m) + ", " + road);
+            for (int i = 1; i <= UnitCount; ++i) Misalign(i, m);
+            ASSERT_NO_FATAL_FAILURE(PrepareMatrices());
+            const std::vector<double> t = Tracked(1, UnitCount, ray);
+            // first order in the coordinates, as the single magnets against MAD-X: terms of second order in the
+            // mm-sized offsets and mrad angles apart (~1e-9 m); the fault is the lever arm of a joint body, 2e-4 m
+            for (int r = 0; r < 4; ++r) ExpectClose(t[r], expect[r], 0, 1e-8, "row " + std::to_string(r));
+        };
+        ASSERT_NO_FATAL_FAILURE(build());
+        exitRay("as built");
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(Path("bodies.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        ResetLatticeData(0, false);
+        ReadLatticeFile(Path("bodies.lat"), status, false);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(UnitCount, 2);
+        exitRay("saved and opened");
+        SubdivideUnits(status, 1, false, 0.0, 2);
+        ASSERT_EQ(status, 1);
+        ASSERT_EQ(UnitCount, 4);
+        exitRay("each magnet cut again");
+    }
+    EXPECT_EQ(rows, 4) << "every reference ray read";
 }
 
 }  // namespace

@@ -12,13 +12,15 @@
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/MagnetSlices.h"
 #include "core/OrbitAxis.h"
 #include "core/Reset.h"
+#include "core/Subdivision.h"
 
 namespace latticor::testing {
 namespace {
 
-const std::vector<std::string> Markers = {"AXIS PATH", "AXIS PATH ACROSS", "EXIT FRINGE"};
+const std::vector<std::string> Markers = {"AXIS PATH", "AXIS PATH ACROSS", "EXIT FRINGE", "SEPARATE MAGNETS"};
 
 // Everything the blocks after the notebook hold, of units 1..n.
 std::vector<double> BlockValues(int n) {
@@ -246,9 +248,9 @@ TEST_F(LatticeBlocksTest, TheNamesOnTheVersionLineAreTheBlocksOfItsFormatInTheir
         {"a block named in the place of another", "413 EXIT FRINGE", StatusBadFaceFringe, paths},
         {"blanks around the names", "413   AXIS PATH ,AXIS PATH ACROSS  ", 0, 0},
         {"the code alone", "413", 0, 0},
-        {"a newer format's block behind", "423 AXIS PATH, AXIS PATH ACROSS, ORBIT NOISE", 0, 0, true,
+        {"a newer format's block behind", "433 AXIS PATH, AXIS PATH ACROSS, ORBIT NOISE", 0, 0, true,
          {"ORBIT NOISE", "1"}},
-        {"a newer format's block cut", "423 AXIS PATH, AXIS PATH ACROSS, EXIT FRINGE", StatusFileEndsEarly, t, true},
+        {"a newer format's block cut", "433 AXIS PATH, AXIS PATH ACROSS, EXIT FRINGE", StatusFileEndsEarly, t, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +264,98 @@ TEST_F(LatticeBlocksTest, TheNamesOnTheVersionLineAreTheBlocksOfItsFormatInTheir
         else
             EXPECT_EQ(AxisOffset[1], 7e-3) << "nothing taken";
     }
+}
+
+// The magnets of units 1..n: for each unit whether it is a slice of the magnet before it.
+std::vector<bool> Slices(int n) {
+    std::vector<bool> v;
+    for (int i = 1; i <= n; ++i) v.push_back(SlicesOfOneMagnet(i));
+    return v;
+}
+
+// Units of a lattice: drift D, quadrupole Q (0.5 m), sextupole S.
+void Units(const std::string& kinds) {
+    ResetLatticeData(0, false);
+    for (char k : kinds) {
+        const int i = ++UnitCount;
+        CopyUnitRow(i, 0);
+        UnitName[i] = std::string(1, k);
+        UnitType[i] = k == 'D' ? "DRIFT" : k == 'Q' ? "QUADR" : "SEXTU";
+        UnitLength[i] = 0.5;
+        if (k == 'Q') QuadK[i] = -0.5;
+        if (k == 'S') SextK[i] = 2;
+    }
+}
+
+// Magnets that follow one of their name and type without being slices of it are named after the exit faces, in
+// format 4.2, of which earlier readers of format 4.1 ask; the slices of cut magnets, and drifts side by side,
+// are what every file holds without a block: a lattice with only those stays in its format. A file without the
+// block, as every earlier build wrote, has every unit that follows one of its name and type as a slice of it.
+TEST_F(LatticeBlocksTest, SeparateMagnetsOfOneNameAreNamedInFormat42) {
+    Units("DQQDDSQQ");
+    int status = 0;
+    SubdivideUnits(status, 6, false, 0.0, 3);  // the sextupole into three slices
+    ASSERT_EQ(status, 1);
+    ASSERT_EQ(UnitCount, 10);
+    const std::vector<bool> magnets = {false, false, false, false, true, false, true, true, false, false};
+    ASSERT_EQ(Slices(UnitCount), magnets);
+    const std::vector<std::string> lines = Saved("s.lat");
+    ASSERT_EQ(lines[4].substr(0, 2), "42");
+    EXPECT_EQ(lines[4].substr(3), " SEPARATE MAGNETS");
+    const std::vector<std::string> block(lines.end() - 4, lines.end());
+    EXPECT_EQ(block, (std::vector<std::string>{"SEPARATE MAGNETS", "2", "3", "10"}));
+    Open(Path("s.lat"));
+    EXPECT_EQ(Slices(UnitCount), magnets);
+    EXPECT_EQ(Saved("again.lat"), lines) << "read back whole";
+
+    // The same file as an earlier build wrote it: each quadrupole pair one magnet, as that build had them.
+    std::vector<std::string> earlier(lines.begin(), lines.end() - 4);
+    earlier[4] = "40" + lines[4].substr(2, 1);
+    std::vector<bool> joined = magnets;
+    joined[2] = joined[9] = true;
+    EXPECT_EQ(ReadLines(earlier).first, 0);
+    EXPECT_EQ(Slices(UnitCount), joined);
+
+    // Without separate magnets the lattice is written as before.
+    SliceOfPrevious[3] = SliceOfPrevious[10] = true;
+    const std::vector<std::string> plain = Saved("plain.lat");
+    EXPECT_EQ(plain, earlier);
+
+    // Positions that follow no unit of their name and type, or follow drifts, are refused at their line.
+    const int t = static_cast<int>(lines.size());
+    struct Case {
+        const char* name;
+        std::vector<std::string> block;
+        int status, stopLine;
+    };
+    const Case cases[] = {
+        {"the first unit", {"SEPARATE MAGNETS", "1", "1"}, StatusBadSeparateMagnets, t - 1},
+        {"after another kind", {"SEPARATE MAGNETS", "1", "2"}, StatusBadSeparateMagnets, t - 1},
+        {"a drift after a drift", {"SEPARATE MAGNETS", "2", "3", "5"}, StatusBadSeparateMagnets, t},
+        {"out of order", {"SEPARATE MAGNETS", "2", "10", "3"}, StatusBadSeparateMagnets, t},
+        {"the list cut", {"SEPARATE MAGNETS", "2", "3"}, StatusFileEndsEarly, t - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> bad(lines.begin(), lines.end() - 4);
+        bad.insert(bad.end(), c.block.begin(), c.block.end());
+        UnitCount = 3;
+        EXPECT_EQ(ReadLines(bad), std::make_pair(c.status, c.stopLine));
+        EXPECT_EQ(UnitCount, 3) << "nothing taken";
+    }
+    std::vector<std::string> in41 = lines;
+    in41[4] = "413 SEPARATE MAGNETS";
+    EXPECT_EQ(ReadLines(in41), std::make_pair(StatusBadBlockNames, 5)) << "no block of format 4.1";
+
+    // Imported before a quadrupole, the file's units keep their magnets and begin one of their own.
+    Units("Q");
+    ImportLatticeFile(Path("s.lat"), status, 1, false);
+    ASSERT_EQ(status, 0);
+    UnitCount = 11;  // the import leaves the count to its caller
+    ASSERT_EQ(UnitName[11], "Q");
+    std::vector<bool> imported = magnets;
+    imported.push_back(false);
+    EXPECT_EQ(Slices(UnitCount), imported);
 }
 
 }  // namespace

@@ -972,7 +972,7 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
     };
     const std::string options = "1\r\n0\r\n2\r\n";
     const Case cases[] = {
-        {"newer", Header(427, "1") + Unit40("A") + options, 1001},
+        {"newer", Header(437, "1") + Unit40("A") + options, 1001},
         {"too many units", Header(400, "5002") + Unit40("A"), 1003},
         {"negative count", Header(400, "-1"), 1003},
         {"no layout", Header(365, "1"), 106},
@@ -1045,11 +1045,11 @@ TEST_F(LatticeFileTest, ShortFileAnnouncingThousandsOfUnitsIsRefusedAndChangesNo
 }
 
 TEST_F(LatticeFileTest, NewerFormatReadsAsFormat40WhenAccepted) {
-    WriteAll(Path("n.lat"), Header(427, "1") + Unit40("A") + "1\r\n0\r\n2\r\n");
+    WriteAll(Path("n.lat"), Header(437, "1") + Unit40("A") + "1\r\n0\r\n2\r\n");
     int status = -1;
     ReadLatticeFile(Path("n.lat"), status, true);
     ASSERT_EQ(status, 0);
-    EXPECT_DOUBLE_EQ(FileFormat, 4.2);
+    EXPECT_DOUBLE_EQ(FileFormat, 4.3);
     EXPECT_EQ(UnitName[1], "A");
     EXPECT_EQ(UnitLength[1], 1.0);
 }
@@ -1255,7 +1255,7 @@ TEST_F(ImportTest, ErrorStatusesLeaveTheLatticeAsItWas) {
         int status;
     };
     std::string newer = good;
-    newer.replace(newer.find("\r\n404\r\n"), 7, "\r\n427\r\n");
+    newer.replace(newer.find("\r\n404\r\n"), 7, "\r\n437\r\n");
     std::string bad = good;
     bad.replace(bad.find(" 2.00000000000000E+0000"), 23, "2.0.0");
     const Case cases[] = {
@@ -1466,7 +1466,7 @@ TEST_F(LatticeFileTest, RebuiltMagnetsKeepTheirOrbitPathsThroughTheFile) {
     EXPECT_EQ(PathValues(8), std::vector<double>(72, 0.0)) << "a file without paths";
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
     // What a newer format may add after the notebook is passed over once the user accepts that format.
-    older[4] = "423";
+    older[4] = "433";
     older.push_back("SOMETHING NEWER");
     WriteAll(Path("newer.lat"), Crlf(older));
     ReadLatticeFile(Path("newer.lat"), status, true);
@@ -1477,7 +1477,7 @@ TEST_F(LatticeFileTest, RebuiltMagnetsKeepTheirOrbitPathsThroughTheFile) {
     EXPECT_EQ(status, StatusBadAxisPath) << "format 4.0 has nothing else there";
     // So it is behind the paths.
     std::vector<std::string> newerWithPaths(lines.begin(), lines.end());
-    newerWithPaths[4] = "423";
+    newerWithPaths[4] = "433";
     newerWithPaths.push_back("SOMETHING NEWER");
     WriteAll(Path("newer-paths.lat"), Crlf(newerWithPaths));
     ReadLatticeFile(Path("newer-paths.lat"), status, true);
@@ -1920,7 +1920,7 @@ TEST_F(LatticeFileTest, AMalformedExitFaceRefusesTheFileWithItsLine) {
     ReadLatticeFile(Path("x.lat"), status, false, stopLine);
     EXPECT_EQ(status, StatusBadFaceFringe);
     EXPECT_EQ(stopLine, t + 1);
-    more[4] = "423";
+    more[4] = "433";
     WriteAll(Path("x.lat"), Crlf(more));
     ReadLatticeFile(Path("x.lat"), status, false);
     EXPECT_EQ(status, StatusNewerFormat);

@@ -54,11 +54,11 @@ TEST_F(TempStoreTest, WholeRowsRoundTrip) {
     SaveTempTables(status, 100, 101, 2);
     ASSERT_EQ(status, 1);
     const auto lines = Lines(ReadAll(TempFileName(101)));
-    ASSERT_EQ(lines.size(), 1u + 2u * 38u);
+    ASSERT_EQ(lines.size(), 1u + 2u * 39u);
     EXPECT_EQ(lines[1], "Q") << "no trailing blanks";
     EXPECT_EQ(lines[33], "ERRD");
     EXPECT_EQ(lines[38], "1");
-    EXPECT_EQ(lines[76], "0");
+    EXPECT_EQ(lines[77], "0");
     for (int i = 1; i <= 2; ++i) {
         UnitName[i] = "";
         UnitAlias[i] = "";
@@ -94,7 +94,7 @@ TEST_F(TempStoreTest, LatticeCopyKindsShareTheirLayoutWithOrbits) {
     int status = 0;
     SaveTempTables(status, 190, 192, 1);
     ASSERT_EQ(status, 1);
-    EXPECT_EQ(Lines(ReadAll(TempFileName(192))).size(), 43u);
+    EXPECT_EQ(Lines(ReadAll(TempFileName(192))).size(), 44u);
     OrbitX.Fill(0);
     OrbitZ.Fill(0);
     UnitName[1] = "B";
@@ -125,9 +125,9 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
     SaveTempTables(status, 190, 192, 2);
     ASSERT_EQ(status, 1);
     const auto lines = Lines(ReadAll(TempFileName(192)));
-    ASSERT_EQ(lines.size(), 1u + 2u * 42u + 1u + 2u * 9u);
-    EXPECT_EQ(lines[85], "AXIS PATH");
-    EXPECT_EQ(lines[86], " 1.00000000000000E-0003") << "offset at the entry of unit 1";
+    ASSERT_EQ(lines.size(), 1u + 2u * 43u + 1u + 2u * 9u);
+    EXPECT_EQ(lines[87], "AXIS PATH");
+    EXPECT_EQ(lines[88], " 1.00000000000000E-0003") << "offset at the entry of unit 1";
     for (auto* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) t->Fill(0);
     AxisMomentum.Fill(0);
     UnitName[1] = "X";
@@ -149,7 +149,7 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
     AxisMomentum.Fill(0);
     SaveTempTables(status, 190, 191, 2);
     ASSERT_EQ(status, 1);
-    EXPECT_EQ(Lines(ReadAll(TempFileName(191))).size(), 1u + 2u * 42u) << "no path, no block";
+    EXPECT_EQ(Lines(ReadAll(TempFileName(191))).size(), 1u + 2u * 43u) << "no path, no block";
     AxisOffset[3] = 5e-3;
     LoadTempTables(status, 190, 191, count, 1);
     ASSERT_EQ(status, 1);

@@ -79,7 +79,7 @@ TEST_F(UnitRowTest, TheDescriptionHoldsEveryTableOnceWithItsRole) {
         EXPECT_TRUE(seen.insert(&t).second) << "a table listed twice";
         if constexpr (IsPairTable<std::remove_reference_t<decltype(t)>>) ++pairs;
     });
-    EXPECT_EQ(RowTableCount(RowRole::UnitData), 39);
+    EXPECT_EQ(RowTableCount(RowRole::UnitData), 40);
     EXPECT_EQ(RowTableCount(RowRole::UnitInput), 19);
     EXPECT_EQ(RowTableCount(RowRole::Result), 36 + 16 + 16 + 9 + 9);
     EXPECT_EQ(pairs, 2 + 1 + 8 + 9)
@@ -129,7 +129,7 @@ TEST_F(UnitRowTest, ClearedRowsAreNewUnitsWithoutKicks) {
     EXPECT_EQ(RFFrequency[4], 0.0);
     EXPECT_EQ(KickMemory[7], 0.0);
     EXPECT_EQ(MisalignTilt[4], 0.0);
-    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 39 + 19 + 36 + 1 + 0.25) << "results are not a unit's to clear";
+    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 40 + 19 + 36 + 1 + 0.25) << "results are not a unit's to clear";
 
     ResetLatticeData(3, false);
     int k = 0;
@@ -290,6 +290,8 @@ TEST_F(UnitRowTest, LatticeFileRoundTripKeepsEveryUnitTableItsTypeCarries) {
             if (p == &UnitType || p == &MultipoleOrder || p == &SolenoidEnd1 || p == &SolenoidEnd2) return;
             // An exit face's own fringe integral is a value of the unit only where it is in force.
             if (p == &FringeIntExit && !ExitFringeOwn[i]) return;
+            // A slice's mark means something only after a unit of its name and type, which these rows are not.
+            if (p == &SliceOfPrevious) return;
             const bool carried = !AllGroupTables.count(p) || group.count(p);
             if (carried) {
                 EXPECT_TRUE(HoldsSlot(t, i, k, i, FileRel)) << "table " << k << " lost";
@@ -423,7 +425,7 @@ TEST_F(FailedReadTest, EveryFailureStatusRestoresTheWholeState) {
         {"bad number in the beam block", with(6 + 2 * 21 + 3, "x"), 106},
         {"file cut inside the notebook count", good.substr(0, good.size() - 5), StatusLastLineOpen},
         {"file cut after the units", Crlf({lines.begin(), lines.begin() + 6 + 2 * 21}), StatusFileEndsEarly},
-        {"newer format", with(4, "427"), 1001},
+        {"newer format", with(4, "437"), 1001},
         {"eddy count 26", with(6 + 2 * 21 + 3 + 53, "26"), 1003},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 
 #include "CutBendRing.h"
 #include "EditFixture.h"
+#include "core/MagnetSlices.h"
 #include "core/FaceFringe.h"
 #include "core/UnitRow.h"
 #include "datasheet/CellTexts.h"
@@ -142,6 +143,7 @@ TEST_F(CutBendFacesTest, CombiningGivesTheJoinedUnitTheFacesOfItsRunsEnds) {
     UnitLength[4] = 1;
     for (int j = 5; j <= 7; ++j) CopyUnitRow(j, j - 4);  // a second run of the series, faces and all
     UnitCount = 7;
+    MarkSlicesByNames(1, UnitCount);  // each run the slices of one bend
     CombineDividedUnits();
     ASSERT_EQ(UnitCount, 3);
     for (int i : {1, 3}) {

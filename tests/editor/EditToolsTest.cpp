@@ -16,6 +16,7 @@
 #include "analysis/CalcDriver.h"
 #include "core/AuxSets.h"
 #include "core/LatticeFile.h"
+#include "core/MagnetSlices.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/ShellServices.h"
@@ -722,6 +723,7 @@ TEST_F(EditToolsTest, CombiningMergesEveryRunIntoOneUnitNamedWithItsCount) {
     AuxEBendSets[1].TransverseCurvature = 0.3;
     AuxEddySets[1].Name = "E";
     AuxEddySets[1].WallThickness = 0.002;
+    MarkSlicesByNames(1, static_cast<int>(u.size()));  // the runs are slices, as a cut or an earlier build's file leaves them
     OpenEditWindow();
     Cursor(3);
     Choose(*window_->Combine);
@@ -756,6 +758,7 @@ TEST_F(EditToolsTest, CombiningLeavesARunWithAnOrbitPathAsItIsAndSaysWhich) {
     Put({{"Q", "QUADR", 0.1}, {"Q", "QUADR", 0.1}, {"D", "DRIFT", 1}, {"P", "QUADR", 0.1}, {"P", "QUADR", 0.1}});
     AxisOffset[2 * 4 - 1] = 1e-3;
     AxisMagnet[2 * 4] = 0.1;
+    MarkSlicesByNames(1, 5);  // the runs are slices, as a cut or an earlier build's file leaves them
     OpenEditWindow();
     Cursor(1);
     session_->AnswerMessageBox(IDOK);
@@ -938,9 +941,9 @@ TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
          "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been taken "
          "from it.",
          3},
-        {"newer format refused", 5, "427", {IDCANCEL}, "CONTINUE?",
+        {"newer format refused", 5, "437", {IDCANCEL}, "CONTINUE?",
          "WARNING - File was made by a more recent version and may not execute correctly.", 3},
-        {"newer format accepted", 5, "427", {IDOK}, "CONTINUE?",
+        {"newer format accepted", 5, "437", {IDOK}, "CONTINUE?",
          "WARNING - File was made by a more recent version and may not execute correctly.", 5},
     };
     for (const Case& c : cases) {

@@ -1,14 +1,16 @@
 // The editor's row work without its window: the line memories, the line commands at the 5001-unit limit,
-// renaming with auxiliary sets, the lattice check with its fault codes and cursor columns, and the bracket
-// expansion with the mirror treatment.
+// renaming with auxiliary sets, the lattice check with its fault codes and cursor columns, the bracket
+// expansion with the mirror treatment, and the slices of cut magnets through them all.
 #include <string>
 #include <vector>
 
 #include "core/AuxSets.h"
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/Reset.h"
 #include "editor/BracketExpansion.h"
+#include "editor/Combining.h"
 #include "editor/LatticeCheck.h"
 #include "editor/LineCommands.h"
 #include "editor/LineMemories.h"
@@ -529,6 +531,135 @@ TEST_F(EditorKernelTest, SliceChecksBringRunsToTheirSetsCount) {
     PurgeCavitySets();
     EXPECT_EQ(AuxCavitySets[1].Name, "C2");
     EXPECT_EQ(AuxCavitySets[2].Name, BlankName);
+}
+
+// ---- Slices of cut magnets ---------------------------------------------------------------------------------------
+
+// Rows 1.. : quadrupoles "Q" of 0.5 m, one letter a row, the same letter for the slices of one magnet.
+void Magnets(const std::string& letters) {
+    ResetLatticeData(1, false);
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+        const int i = static_cast<int>(k) + 1;
+        CopyUnitRow(i, 0);
+        UnitName[i] = "Q";
+        UnitType[i] = "QUADR";
+        UnitLength[i] = 0.5;
+        SliceOfPrevious[i] = k > 0 && letters[k] == letters[k - 1];
+    }
+    UnitCount = static_cast<int>(letters.size());
+}
+
+// The magnets of rows 1..n as Magnets writes them, from "a" on ('.' a row of another unit).
+std::string MagnetsOf(int n) {
+    std::string s;
+    char c = 'a' - 1;
+    for (int i = 1; i <= n; ++i) {
+        if (!(UnitName[i] == "Q")) {
+            s += '.';
+            continue;
+        }
+        if (!SlicesOfOneMagnet(i)) ++c;
+        s += c;
+    }
+    return s;
+}
+
+TEST_F(EditorKernelTest, TheSlicesOfACutMagnetStayOneAndSeparateMagnetsApart) {
+    // Quadrupoles of one series side by side, some cut into slices: every line command keeps each magnet whole
+    // where its slices stay together and never joins two of them.
+    struct Case {
+        const char* Name;
+        const char* Before;
+        void (*Command)();
+        const char* After;
+    };
+    const Case cases[] = {
+        {"the first slice deleted", "aaabb", [] { DeleteRows(1, 1, true); }, "aabb"},
+        {"a magnet's first slice deleted after another", "aaabb", [] { DeleteRows(4, 4, true); }, "aaab"},
+        {"an inner slice deleted", "aaabb", [] { DeleteRows(2, 2, true); }, "aabb"},
+        {"a magnet deleted between two", "abbc", [] { DeleteRows(2, 3, true); }, "ab"},
+        {"a deleted first slice back in its place", "aaab",
+         [] {
+             DeleteRows(1, 1, true);
+             UndeleteAt(1);
+         },
+         "aaab"},
+        {"a row inserted inside a magnet", "aaab",
+         [] {
+             InsertRows(2, 1);
+             UnitName[2] = "Q";
+             UnitType[2] = "QUADR";
+         },
+         "abccd"},
+        {"slices pasted after their magnet", "aab",
+         [] {
+             PasteLineCount = 2;
+             PasteStore(1, 2, 1);
+             PasteAt(3);
+         },
+         "aabbc"},
+        {"slices pasted inside a magnet", "aaa",
+         [] {
+             PasteLineCount = 2;
+             PasteStore(2, 3, 1);
+             PasteAt(2);
+         },
+         "abbcc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PasteMemory.Clear();
+        DeletedLineMemory.Clear();
+        Magnets(c.Before);
+        ASSERT_EQ(MagnetsOf(UnitCount), c.Before);
+        c.Command();
+        EXPECT_EQ(MagnetsOf(static_cast<int>(std::string(c.After).size())), c.After);
+    }
+}
+
+TEST_F(EditorKernelTest, BracketsCopyMirrorAndInvertCutMagnetsWhole) {
+    // Each copy of bracketed lines is a magnet apart from the one before it; mirrored and inverted, a cut magnet
+    // stays one.
+    struct Case {
+        const char* Name;
+        const char* Magnets;
+        int Repeat;
+        const char* After;
+    };
+    const Case cases[] = {
+        {"repeated", "aab", 3, "aabccdeef"},
+        {"mirrored", "aab", -2, "aabcdd"},
+        {"inverted", "aab", -1, "abb"},
+        {"one magnet inverted", "aaa", -1, "aaa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DeletedLineMemory.Clear();
+        const std::string m = c.Magnets;
+        Magnets("." + m + ".");
+        CopyUnitRow(1, 0);
+        UnitType[1] = "((";
+        const int close = static_cast<int>(m.size()) + 2;
+        CopyUnitRow(close, 0);
+        UnitType[close] = "))" + StrInt(c.Repeat, 3);
+        UnitCount = close;
+        bool helical = false;
+        TLatticeFault fault;
+        ASSERT_TRUE(CheckLatticeData(false, fault));
+        ASSERT_EQ(BracketCount, 1);
+        ASSERT_TRUE(ExpandFirstBracket(helical));
+        EXPECT_EQ(MagnetsOf(UnitCount), c.After);
+    }
+}
+
+TEST_F(EditorKernelTest, CombiningJoinsTheSlicesOfEachMagnetOnly) {
+    // Two cut quadrupoles of one series side by side become two, not one of their joint length.
+    Magnets("aaabb");
+    CombineDividedUnits();
+    ASSERT_EQ(UnitCount, 2);
+    EXPECT_EQ(Names(1, 2), (std::vector<std::string>{"Q{3}", "Q{2}"}));
+    EXPECT_EQ(UnitLength[1], 1.5);
+    EXPECT_EQ(UnitLength[2], 1.0);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(FileCommandTest, ARefusedOrCancelledOpenKeepsTheLatticeAsItWas) {
     const std::string cut = Path("cut.lat"), newer = Path("newer.lat");
     std::ofstream(cut, std::ios::binary) << all.substr(0, all.size() / 2);
     std::string text = all;
-    text.replace(text.find("\r\n403\r\n"), 7, "\r\n423\r\n");
+    text.replace(text.find("\r\n403\r\n"), 7, "\r\n433\r\n");
     std::ofstream(newer, std::ios::binary) << text;
     const auto expectKept = [&](const char* how) {
         SCOPED_TRACE(how);
