@@ -10,13 +10,12 @@
 namespace latticor {
 
 void TrackClosureTurn(const TClosureTurn& turn) {
-    // Off the reference momentum the magnets are passed as a particle tracked off momentum passes them; the
-    // coupling units act, as the skew components of a multipole act on an orbit off its axis.
+    // The magnets are passed as a tracked particle passes them, at every momentum; the coupling units act, as the
+    // skew components of a multipole act on an orbit off its axis.
     const int r = turn.StartsAt, n = UnitCount;
     const bool later = r > 1 && r <= n;
-    const bool offMomentum = OrbitLong[2] != 0 || turn.OffReference || (later && turn.StartDpP != 0);
-    const auto track = [offMomentum](int a, int b) {
-        TrackElements(a, b, true, true, true, true, DistortedOrbitOn, false, false, offMomentum, offMomentum);
+    const auto track = [](int a, int b) {
+        TrackElements(a, b, true, true, true, true, DistortedOrbitOn, false, false, true, true);
     };
     if (!later) {
         track(1, n + 1);
