@@ -194,32 +194,7 @@ protected:
         for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
         KickMemory[2 * q - 1] = 1e-4;
         if (alsoAt != 0) KickMemory[2 * alsoAt - 1] = 1e-4;
-        HoldKicksAs(TKickKind::Dipole);
-        const std::string text = StrSci(dp);
-        if (ring) {
-            session_->AnswerModal<TDistortedCO_Dlg>([text](TDistortedCO_Dlg& d) {
-                d.Edit1->SetText(text);
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) {
-                EXPECT_EQ(d.Label5->Caption(), "Closure good");
-                Click(*d.Button3);
-            });
-        } else {
-            session_->AnswerModal<TDistortedTr_Dlg>([text](TDistortedTr_Dlg& d) {
-                d.RadioButton1->SetChecked(true);
-                d.Edit1->SetText(text);
-                d.Edit2->SetText("1");
-                for (TEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) e->SetText("0");
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        }
-        session_->AnswerMessageBox(IDOK);
-        ASSERT_TRUE(ClickMenu(*w.Item("Distorted")));
-        ASSERT_EQ(session_->PendingModalAnswers(), 0);
-        ASSERT_TRUE(DistortedOrbitOn);
-        ASSERT_EQ(CurrentOrbit.DpP, dp);
+        MakeDistortedOfKicks(w, dp, ring);
     }
     void Reset(TAnalysisWindow& w) {
         ASSERT_TRUE(ClickMenu(*w.Item("ResetCentral")));
@@ -1569,20 +1544,6 @@ protected:
         }
         MakeDistorted(Window(), dp, Ring());
     }
-    // The phase advances of the lattice rebuilt about the orbit and the orbit at the original units.
-    struct TOrbitOptics {
-        double MuX = 0, MuZ = 0;
-        std::vector<double> X, Z;
-    };
-    static TOrbitOptics Take() {
-        TOrbitOptics o{MuX[UnitCount + 1], MuZ[UnitCount + 1], {}, {}};
-        const std::vector<int> pos = OriginalPositions();
-        for (std::size_t k = 1; k < pos.size(); ++k) {
-            o.X.push_back(OrbitX[2 * pos[k] - 1]);
-            o.Z.push_back(OrbitZ[2 * pos[k] - 1]);
-        }
-        return o;
-    }
 };
 
 TEST_P(ProfileOffsetOrbitTest, AnOrbitOfDpP0IsTheLimitOfItsNeighbours) {
@@ -1590,23 +1551,15 @@ TEST_P(ProfileOffsetOrbitTest, AnOrbitOfDpP0IsTheLimitOfItsNeighbours) {
     std::vector<TOrbitOptics> o;
     for (double dp : {-Near, 0.0, Near}) {
         ASSERT_NO_FATAL_FAILURE(MakeOrbit(dp));
-        o.push_back(Take());
+        o.push_back(TOrbitOptics::Take());
         Reset(Window());
     }
     // The mean of the neighbours is the limit to their second order, some 1e-16 of themselves; the orbit re-closed
     // by hand from a start of five decimals is closed by the searches to some 1e-11 m.
-    const TOrbitOptics& at = o[1];
-    ASSERT_EQ(at.X.size(), o[0].X.size());
-    ASSERT_EQ(at.X.size(), o[2].X.size());
-    double orbit = 0, size = 0;
-    for (std::size_t i = 0; i < at.X.size(); ++i) {
-        orbit = std::max({orbit, std::fabs(at.X[i] - (o[0].X[i] + o[2].X[i]) / 2),
-                          std::fabs(at.Z[i] - (o[0].Z[i] + o[2].Z[i]) / 2)});
-        size = std::max(size, std::fabs(at.X[i]));
-    }
-    EXPECT_LT(orbit, GetParam().Orbit) << "the orbit [m]";
-    ExpectClose(at.MuX, (o[0].MuX + o[2].MuX) / 2, 0, 1e-11, "mu x");
-    ExpectClose(at.MuZ, (o[0].MuZ + o[2].MuZ) / 2, 0, 1e-11, "mu z");
+    const TLimitGap gap = GapFromTheLimit(o);
+    EXPECT_LT(gap.Orbit, GetParam().Orbit) << "the orbit [m]";
+    EXPECT_LT(std::fabs(gap.MuX), 1e-11) << "mu x";
+    EXPECT_LT(std::fabs(gap.MuZ), 1e-11) << "mu z";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ProfileOffsetOrbitTest,
