@@ -1,6 +1,6 @@
 // Speed of the closure of a distorted orbit at dp/p 0, as the ring window's closing dialog runs it: a 200-unit
-// FODO ring (25 cells) with sextupole components in its quadrupoles and a horizontal and a vertical kick, the
-// thin kick units inserted, the first guess the linear orbit of the kicks.
+// FODO ring (25 cells) with a horizontal and a vertical kick, the thin kick units inserted, the first guess the
+// linear orbit of the kicks; its quadrupoles without (argument 0) or with sextupole components (1).
 #include <benchmark/benchmark.h>
 
 #include "SmallFodoRing.h"
@@ -8,6 +8,7 @@
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitUnits.h"
 #include "core/Globals.h"
+#include "core/Reset.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ using namespace latticor;
 // The ring with its kicks and their units, analysed, the tables holding the linear orbit of the kicks; false,
 // the benchmark skipped, when it cannot be made.
 bool Prepare(benchmark::State& state) {
-    bench::BuildSmallFodoRing(true);
+    ResetLatticeData(0, false);
+    DistortedOrbitOn = false;
+    bench::BuildSmallFodoRing(state.range(0) != 0);
     TrackingAperture = 1.0;
     KickMemory[2 * 2 - 1] = 1e-4;
     KickMemory[2 * 3] = 5e-5;
@@ -45,7 +48,7 @@ void DistortedOrbitClosure(benchmark::State& state) {
     }
     if (!closedX || !closedZ) state.SkipWithError("the orbit did not close");
 }
-BENCHMARK(DistortedOrbitClosure)->Unit(benchmark::kMillisecond);
+BENCHMARK(DistortedOrbitClosure)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One tracked turn of the closure.
 void DistortedOrbitTurn(benchmark::State& state) {
@@ -55,7 +58,7 @@ void DistortedOrbitTurn(benchmark::State& state) {
         benchmark::DoNotOptimize(OrbitX[2 * UnitCount + 1]);
     }
 }
-BENCHMARK(DistortedOrbitTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DistortedOrbitTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
