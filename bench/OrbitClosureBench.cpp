@@ -44,7 +44,8 @@ void DistortedOrbitClosure(benchmark::State& state) {
         OrbitLong[1] = OrbitLong[2] = 0;
         TrackClosureTurn();
         CloseOffAxisOrbit(closedX, closedZ);
-        benchmark::DoNotOptimize(OrbitX[1]);
+        double x = OrbitX[1];
+        benchmark::DoNotOptimize(x);
     }
     if (!closedX || !closedZ) state.SkipWithError("the orbit did not close");
 }
@@ -55,7 +56,8 @@ void DistortedOrbitTurn(benchmark::State& state) {
     if (!Prepare(state)) return;
     for (auto _ : state) {
         TrackClosureTurn();
-        benchmark::DoNotOptimize(OrbitX[2 * UnitCount + 1]);
+        double x = OrbitX[2 * UnitCount + 1];
+        benchmark::DoNotOptimize(x);
     }
 }
 BENCHMARK(DistortedOrbitTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

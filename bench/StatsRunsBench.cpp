@@ -30,7 +30,9 @@ void ClosedOrbitStatistics1000(benchmark::State& state) {
     for (auto _ : state) {
         StatSetCount = 1000;
         MakeCOStatsSets({});
-        benchmark::DoNotOptimize(OrbitStatSets[1000][1]);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        double last = OrbitStatSets[1000][1];
+        benchmark::DoNotOptimize(last);
     }
     if (StatSetCount != 1000 || OrbitStatSets[1000][1] == 0) state.SkipWithError("the run made no data sets");
 }
