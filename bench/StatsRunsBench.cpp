@@ -3,51 +3,17 @@
 // command runs them. The run's two 100 ms pauses are part of the time.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
-
-#include "beam/EnergyProfile.h"
+#include "SmallFodoRing.h"
 #include "core/Globals.h"
 #include "errors/StatsRuns.h"
-#include "optics/ElementMatrices.h"
-#include "optics/TwissPropagation.h"
 
 namespace {
 
 using namespace latticor;
 
 bool BuildRing() {
-    MassNumber = 1;
-    ChargeState = 1;
-    ChargeSign = 1;
-    RestMass = ProtonMass;
-    IonName = "proton";
-    KinEnergy[1] = 1.0;
-    const char* types[8] = {"QUADR", "DRIFT", "SBEND", "DRIFT", "QUADR", "DRIFT", "SBEND", "DRIFT"};
-    const char* names[8] = {"QF", "D1", "B", "D1", "QD", "D1", "B", "D1"};
-    const double lengths[8] = {0.5, 0.5, 2.0, 0.5, 0.5, 0.5, 2.0, 0.5};
-    int i = 0;
-    for (int cell = 0; cell < 25; ++cell)
-        for (int k = 0; k < 8; ++k) {
-            ++i;
-            UnitType[i] = types[k];
-            UnitName[i] = names[k];
-            UnitLength[i] = lengths[k];
-            NormalisedDef[i] = true;
-            QuadK[i] = k == 0 ? -0.8 : (k == 4 ? 0.8 : 0.0);
-            BendAngleX[i] = types[k][0] == 'S' ? 2 * std::numbers::pi / 50 : 0.0;
-        }
-    UnitCount = i;
-    int status = 0;
-    EnergyProfile(status, true);
-    ElemMatrices(false);
-    WorkingWindow = "ring";
-    ClosedRing = true;
-    double cx = 0, cz = 0;
-    PeriodicTwiss(cx, cz);
-    if (!PeriodicSolution) return false;
-    PropagateTwiss(1, UnitCount, status);
-    return status == 1;
+    bench::BuildSmallFodoRing(false);
+    return bench::AnalyseSmallFodoRing();
 }
 
 void ClosedOrbitStatistics1000(benchmark::State& state) {
@@ -64,7 +30,9 @@ void ClosedOrbitStatistics1000(benchmark::State& state) {
     for (auto _ : state) {
         StatSetCount = 1000;
         MakeCOStatsSets({});
-        benchmark::DoNotOptimize(OrbitStatSets[1000][1]);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        double last = OrbitStatSets[1000][1];
+        benchmark::DoNotOptimize(last);
     }
     if (StatSetCount != 1000 || OrbitStatSets[1000][1] == 0) state.SkipWithError("the run made no data sets");
 }

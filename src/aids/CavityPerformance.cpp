@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
 #include "core/PhysicalConstants.h"
+#include "core/RfSlices.h"
 
 namespace latticor {
 
@@ -125,7 +126,7 @@ TCavitySelection SelectCavity(int position, bool energyEntry) {
         const int parity = CavityGroupParity(n);
         while (first > 1 && CavityGroupParity(first - 1) == parity) --first;
         sel.EntryUnit = first;
-        sel.GapLength = set.TotalLength;
+        sel.GapLength = CavityElementAt(first).Length;
         sel.Steps = set.Steps;
         sel.Harmonics = set.Harmonics;
         sel.NormHarmonics = set.NormHarmonics;

@@ -15,15 +15,6 @@
 
 namespace latticor {
 
-namespace {
-
-// Whether the energy profile offsets some magnet's reference momentum from that at position 1: then the orbit's
-// turn passes the magnets for the offsets at dp/p 0 too, as it passes them at every other dp/p, their strengths
-// scaled for the offsets (PrepareOrbitLattice, OnClick_Manual).
-bool ProfileOffsets() { return AnyOffReference(1, 0.0); }
-
-}  // namespace
-
 TOffAxisClosingDlg1::TOffAxisClosingDlg1(TComponent* owner) : TForm(owner) {
     TFormBuilder b(*this, "OffAxisClosingDlg1", "OFF-AXIS  CLOSED  ORBIT", 440, 320);
     GroupBox1 = b.GroupBox("GroupBox1", "CLOSING ERRORS:", {12, 8, 416, 196});
@@ -76,12 +67,12 @@ void TOffAxisClosingDlg1::OnShow_Dlg(TObject*) {
     OrbitZ[2] += DispPrimeZ[1] * dp;
     OrbitLong[1] = 0;
     OrbitLong[2] = dp;
-    TrackClosureTurn(ProfileOffsets());
+    TrackClosureTurn();
     SearchClosure();
 }
 
 void TOffAxisClosingDlg1::SearchClosure() {
-    CloseOffAxisOrbit(ClosedX, ClosedZ, ProfileOffsets());
+    CloseOffAxisOrbit(ClosedX, ClosedZ);
     ShowClosure();
 }
 
@@ -120,7 +111,7 @@ void TOffAxisClosingDlg1::OnClick_Manual(TObject*) {
         }
         MomentumDeviation = dp;
     }
-    TrackClosureTurn(ProfileOffsets());
+    TrackClosureTurn();
     OnClick_Retry(nullptr);
 }
 

@@ -124,7 +124,6 @@ void TSynPhaseDlg::OnShow_Dlg(TObject*) {
     CavitySet = CavitySetOfUnit(CavityPosition);
     if (CavitySet >= 1) {
         CavityStepCount = AuxCavitySets[CavitySet].Steps;
-        CavityLength = AuxCavitySets[CavitySet].TotalLength;
         // The slices of one cavity are consecutive RFCAV units of one group: the cavity starts at the first.
         const int parity = CavityGroupParity(CavityPosition);
         while (CavityPosition >= 2 && UnitType[CavityPosition - 1] == "RFCAV" &&
@@ -132,13 +131,14 @@ void TSynPhaseDlg::OnShow_Dlg(TObject*) {
             --CavityPosition;
     } else {
         CavityStepCount = 12;
-        CavityLength = UnitLength[CavityPosition];
     }
     if (CavityStepCount < 1) CavityStepCount = 1;
     const int p = CavityPosition;
-    // The steps of the cavity as the energy profile integrates them; the frequency in MHz also for a cavity
-    // given by its harmonic number.
-    CavityStepCount = CavityElementAt(p).Steps;
+    // The steps and length of the cavity as the energy profile integrates them; the frequency in MHz also for a
+    // cavity given by its harmonic number.
+    const TCavityElement cavity = CavityElementAt(p);
+    CavityStepCount = cavity.Steps;
+    CavityLength = cavity.Length;
     CavityMomentum = Momentum[p];
     CavityVoltage = RFVoltage[p];
     CavityFrequency = RFFrequencyOf(p);

@@ -338,11 +338,9 @@ bool TAnalysisWindow::FindOrbit(bool ring, bool dipoleKicks, double& dp) {
             return false;
         }
     } else {
-        // As a ring's orbit is closed: the coupling units act, and off the magnets' reference momenta (off
-        // momentum, or at dp/p 0 where the energy profile offsets them) the magnets are passed as a particle
-        // tracked off momentum passes them.
-        const bool off = dp != 0 || AnyOffReference(1, 0.0);
-        TrackElements(1, UnitCount + 1, true, true, true, true, dipoleKicks, false, false, off, off);
+        // As a ring's orbit is closed: the coupling units act, and the magnets are passed as a tracked particle
+        // passes them, at every momentum.
+        TrackElements(1, UnitCount + 1, true, true, true, true, dipoleKicks, false, false, true, true);
     }
     int status = OffMomentumDone;
     RestoreNominalMatrices(status, -1);

@@ -226,7 +226,7 @@ bool RadiationOf(int i, double& I2, int& n, bool wholeElement) {
             double S = 0;
             for (int k = 1; k <= 6; ++k) S += std::pow(w.Harmonics[k] / w.MaxField, 2);
             n = std::clamp(w.Slices, 1, std::max(1, UnitCount + 1 - i));
-            I2 = 0.5 * S * h * h * (wholeElement ? w.TotalLength : L);
+            I2 = 0.5 * S * h * h * (wholeElement ? SlicedElementLength(i, n, w.TotalLength) : L);
         } else {
             I2 = 0.5 * h * h * L;
         }
@@ -237,7 +237,7 @@ bool RadiationOf(int i, double& I2, int& n, bool wholeElement) {
         const int hs = HelDipoleSetOfUnit(i);
         if (hs >= 1) {
             n = std::clamp(AuxHelDipoleSets[hs].Slices, 1, std::max(1, UnitCount + 1 - i));
-            I2 = h * h * (wholeElement ? AuxHelDipoleSets[hs].TotalLength : L);
+            I2 = h * h * (wholeElement ? SlicedElementLength(i, n, AuxHelDipoleSets[hs].TotalLength) : L);
         } else {
             I2 = h * h * L;
         }

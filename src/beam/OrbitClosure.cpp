@@ -9,14 +9,21 @@
 
 namespace latticor {
 
+namespace {
+
+// The steps of the units, kept over the turns of one closure, whose lattice does not change meanwhile.
+TStepsKept* closureSteps = nullptr;
+
+}  // namespace
+
 void TrackClosureTurn(const TClosureTurn& turn) {
-    // Off the reference momentum the magnets are passed as a particle tracked off momentum passes them; the
-    // coupling units act, as the skew components of a multipole act on an orbit off its axis.
+    // The magnets are passed as a tracked particle passes them, at every momentum; the coupling units act, as the
+    // skew components of a multipole act on an orbit off its axis.
     const int r = turn.StartsAt, n = UnitCount;
     const bool later = r > 1 && r <= n;
-    const bool offMomentum = OrbitLong[2] != 0 || turn.OffReference || (later && turn.StartDpP != 0);
-    const auto track = [offMomentum](int a, int b) {
-        TrackElements(a, b, true, true, true, true, DistortedOrbitOn, false, false, offMomentum, offMomentum);
+    const auto track = [](int a, int b) {
+        TrackElements(a, b, true, true, true, true, DistortedOrbitOn, false, false, true, true, nullptr,
+                      closureSteps);
     };
     if (!later) {
         track(1, n + 1);
@@ -254,6 +261,12 @@ bool OrbitClosedX() { return ClosureMeasure(1, 0) < ClosureTolerance; }
 bool OrbitClosedZ() { return ClosureMeasure(0, 1) < ClosureTolerance; }
 
 void CloseOffAxisOrbit(bool& closedX, bool& closedZ, const TClosureTurn& turn) {
+    // Every turn of the closure crosses the same units: their steps are loaded once.
+    TStepsKept kept;
+    closureSteps = &kept;
+    struct TDrop {
+        ~TDrop() { closureSteps = nullptr; }
+    } drop;
     // Both planes take their steps from the errors on entry, before the horizontal searches change them.
     const double sx = ClosingError(OrbitX, 1), sxp = ClosingError(OrbitX, 2);
     const double sz = ClosingError(OrbitZ, 1), szp = ClosingError(OrbitZ, 2);

@@ -15,24 +15,21 @@ double ClosureMeasure(int wx, int wz);
 // off-axis orbit of momentum deviation dp.
 void StartOnDispersion(double dp);
 
-// The turn of a closure. With OffReference the magnets are passed as particles tracked off momentum pass them at
-// dp/p 0 too: the strength tables hold the magnets for the energy profile's offsets (OffReferenceMatrices), which
-// the orbit's momentum follows. Where StartsAt is a position 2..N, the orbit is that of the turn that a particle
-// begins there with dp/p StartDpP: its dp/p becomes StartDpP at that position's entrance, while positions
-// 1..StartsAt-1 take the momentum that the turn brings round from N+1 (a ring whose energy profile does not
-// come back to its entry value closes its orbit on the turn from one position to itself).
+// The turn of a closure. Where StartsAt is a position 2..N, the orbit is that of the turn that a particle begins
+// there with dp/p StartDpP: its dp/p becomes StartDpP at that position's entrance, while positions 1..StartsAt-1
+// take the momentum that the turn brings round from N+1 (a ring whose energy profile does not come back to its
+// entry value closes its orbit on the turn from one position to itself).
 struct TClosureTurn {
-    bool OffReference = false;
     int StartsAt = 1;
     double StartDpP = 0;
 };
 
 // The one tracking pass of an orbit's closure: positions 1 to N+1, non-linear, with the coupling units, without
-// scattering noise, momentum kicks or misalignments; the dipole kicks act while a distorted orbit is made, and off
-// its reference momentum (OrbitLong(2) not 0) the magnets are passed as particles tracked off momentum pass them
-// (bends and sextupoles integrated for the orbit's momentum).
-void TrackClosureTurn(const TClosureTurn& turn);
-inline void TrackClosureTurn(bool offReference = false) { TrackClosureTurn(TClosureTurn{offReference}); }
+// scattering noise, momentum kicks or misalignments; the dipole kicks act while a distorted orbit is made. The
+// magnets are passed as tracked particles pass them, at every momentum, dp/p 0 included: bends, quadrupoles,
+// sextupoles, skew quadrupoles and solenoids by their passages for the orbit's momentum, whose strengths the
+// tables hold for it (OffReferenceMatrices).
+void TrackClosureTurn(const TClosureTurn& turn = {});
 
 // dx^2 + 10 dx'^2 < 5e-10, and the same vertically.
 bool OrbitClosedX();
@@ -47,9 +44,6 @@ bool OrbitClosedZ();
 // together; a plane closed so far on entry costs no tracking. Tracking is as
 // TrackClosureTurn(turn)'s. The tables keep the trajectory of the best start found. A plane is reported
 // closed when its closure test holds and none of its searches reached MaxClosureSearchSteps.
-void CloseOffAxisOrbit(bool& closedX, bool& closedZ, const TClosureTurn& turn);
-inline void CloseOffAxisOrbit(bool& closedX, bool& closedZ, bool offReference = false) {
-    CloseOffAxisOrbit(closedX, closedZ, TClosureTurn{offReference});
-}
+void CloseOffAxisOrbit(bool& closedX, bool& closedZ, const TClosureTurn& turn = {});
 
 }  // namespace latticor

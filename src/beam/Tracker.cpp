@@ -44,12 +44,26 @@ int LatticePosition(int k) { return (MultiTurn && UnitCount > 0) ? ((k - 1) % Un
 
 }  // namespace
 
+TUnitStep& TStepsKept::At(int p, const TTrackSwitches& s) {
+    if (p >= static_cast<int>(steps_.size())) {
+        steps_.resize(static_cast<std::size_t>(p) + 1);
+        loaded_.resize(static_cast<std::size_t>(p) + 1, 0);
+    }
+    TUnitStep& step = steps_[static_cast<std::size_t>(p)];
+    if (!loaded_[static_cast<std::size_t>(p)]) {
+        step.Load(p, s);
+        loaded_[static_cast<std::size_t>(p)] = 1;
+    }
+    return step;
+}
+
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
                    bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends, bool offMomentum,
-                   const TTablesMomentum* tables) {
+                   const TTablesMomentum* tables, TStepsKept* kept) {
     TTrackSwitches switches{nonlinear, coupling, noScattering, noStraggling, misalignments, orbitBends, offMomentum};
     switches.OwnMomentum = tables != nullptr;
-    TUnitStep step;
+    if (tables) kept = nullptr;
+    TUnitStep loaded;
     bool lost = false;
     // The kicks of unit p act on the pair before its step; the start pair is the caller's and is given back as it
     // was, so that a start tracked again (as a closure does) takes the first unit's kicks only once.
@@ -71,7 +85,8 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
             // tables' dp/p, which a cavity or a momentum kick may have taken the particle off.
             switches.StrengthDpP = StrengthDeviation(p, tables->RefPos, tables->DpP);
         }
-        step.Load(p, switches);
+        TUnitStep& step = kept ? kept->At(p, switches) : loaded;
+        if (!kept) step.Load(p, switches);
         if (step.Kind == TStepKind::Scatter || step.Kind == TStepKind::ScatterRandom) {
             int status = ScatterDone;
             ScatterThroughElement(p, k, noScattering, noStraggling, status);

@@ -3,6 +3,10 @@
 // scattering, radiation loss and a loss test at one global aperture.
 #pragma once
 
+#include <vector>
+
+#include "beam/UnitSteps.h"
+
 namespace latticor {
 
 // Marker of a particle that stopped in, or could not be followed through, a scatterer.
@@ -24,8 +28,20 @@ struct TTablesMomentum {
     int RefPos = 1;   // the tables hold the strengths for a particle of dp/p DpP at RefPos (ScaleStrengthsAt)
     double DpP = 0;
 };
+// The steps of the lattice positions as one set of TrackElements' switches loads them, kept over many passes of
+// a lattice whose tables do not change in between (the turns of an orbit's closure): a position's step is loaded
+// on its first pass only. The keeper of the steps makes them for one set of switches and drops them before the
+// tables change; a pass with tables loads every step afresh.
+class TStepsKept {
+public:
+    TUnitStep& At(int p, const TTrackSwitches& s);
+
+private:
+    std::vector<TUnitStep> steps_;
+    std::vector<char> loaded_;
+};
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
                    bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends = false,
-                   bool offMomentum = false, const TTablesMomentum* tables = nullptr);
+                   bool offMomentum = false, const TTablesMomentum* tables = nullptr, TStepsKept* kept = nullptr);
 
 }  // namespace latticor

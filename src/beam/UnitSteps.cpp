@@ -58,11 +58,9 @@ void TRfExact::Load(int p, bool rfq) {
         if (Set >= 1) {
             Slices = AuxCavitySets[Set].Slices;
             Steps = AuxCavitySets[Set].Steps;
-            Length = AuxCavitySets[Set].TotalLength;
         } else {
             Slices = 1;
             Steps = 12;
-            Length = UnitLength[p];
         }
     }
     // The element's values are those of its first unit, as the element matrices and the energy profile take them.
@@ -71,8 +69,12 @@ void TRfExact::Load(int p, bool rfq) {
     Slices = std::clamp(Slices, FirstSlice, std::max(FirstSlice, UnitCount + 1 - Position));
     if (Steps < 1) Steps = 1;
     const int p0 = Position;
-    // A cavity's steps as the element matrices take them (one for a thin gap).
-    if (!rfq) Steps = CavityElementAt(p0).Steps;
+    // A cavity's steps and length as the element matrices take them (one step for a thin gap).
+    if (!rfq) {
+        const TCavityElement c = CavityElementAt(p0);
+        Steps = c.Steps;
+        Length = c.Length;
+    }
     if (rfq) Length = Slices * UnitLength[p0];
     Voltage = RFVoltage[p0];
     FrequencyMHz = RFFrequencyOf(p0);

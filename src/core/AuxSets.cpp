@@ -1,8 +1,11 @@
 // The eight auxiliary set tables share one free/find/delete logic over their Name fields.
 #include "core/AuxSets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace latticor {
 
@@ -143,6 +146,64 @@ void DeleteEBendSet(int k, std::string_view name) { DeleteIn(AuxEBendSets, k, na
 int FreeHelQuadSet() { return FreeIn(AuxHelQuadSets); }
 int HelQuadSetOfUnit(int i) { return FindName(AuxHelQuadSets, UnitName[i].view()); }
 void DeleteHelQuadSet(int k, std::string_view name) { DeleteIn(AuxHelQuadSets, k, name, &ClearedHelQuadSet); }
+namespace {
+
+// The sliced sets of the unit types that have one, and the set of unit i among them (nullptr for none).
+template <class S>
+S* SetNamed(Table<S, 1, AuxSetCount>& sets, int i) {
+    const int k = FindName(sets, UnitName[i].view());
+    return k >= 1 ? &sets[k] : nullptr;
+}
+double* ElementLengthOf(int i, int*& slices, THelixSet*& helicalQuad) {
+    const std::string_view t = UnitType[i].view();
+    helicalQuad = nullptr;
+    const auto found = [&slices](auto* s) -> double* {
+        if (!s) return nullptr;
+        slices = &s->Slices;
+        return &s->TotalLength;
+    };
+    if (t == "RFCAV") return found(SetNamed(AuxCavitySets, i));
+    if (t == "SCATR") return found(SetNamed(AuxScatterSets, i));
+    if (t == "MHELB") return found(SetNamed(AuxHelDipoleSets, i));
+    if (t == "DWIGG") return found(SetNamed(AuxWigglerSets, i));
+    if (t == "MHELQ" || t == "EHELQ") {
+        helicalQuad = SetNamed(AuxHelQuadSets, i);
+        return found(helicalQuad);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void FollowSliceLength(int i, double v) {
+    int* slices = nullptr;
+    THelixSet* helicalQuad = nullptr;
+    double* length = ElementLengthOf(i, slices, helicalQuad);
+    if (!length) return;
+    if (helicalQuad && UnitLength[i] > 0) helicalQuad->Value *= v / UnitLength[i];
+    *length = *slices * v;
+}
+
+void SetsFollowUnitLengths() {
+    std::vector<std::pair<std::string_view, std::string_view>> done;
+    for (int i = 1; i <= UnitCount; ++i) {
+        int* slices = nullptr;
+        THelixSet* helicalQuad = nullptr;
+        double* length = ElementLengthOf(i, slices, helicalQuad);
+        const std::pair key{UnitName[i].view(), UnitType[i].view()};
+        if (!length || std::find(done.begin(), done.end(), key) != done.end()) continue;
+        done.push_back(key);
+        *length = SlicedElementLength(i, *slices, *length);
+    }
+}
+
+double SlicedElementLength(int i, int slices, double setLength) {
+    const int last = std::min(i + std::max(slices, 1) - 1, std::max(i, UnitCount));
+    double sum = 0;
+    for (int k = i; k <= last; ++k) sum += UnitLength[k];
+    return std::fabs(setLength - sum) <= 1e-12 * std::fabs(sum) ? setLength : sum;
+}
+
 int FreeWigglerSet() { return FreeIn(AuxWigglerSets); }
 int WigglerSetOfUnit(int i) { return FindName(AuxWigglerSets, UnitName[i].view()); }
 void DeleteWigglerSet(int k, std::string_view name) { DeleteIn(AuxWigglerSets, k, name, &ClearedWigglerSet); }

@@ -26,6 +26,19 @@ void ScaleCavityHarmonics(TCavitySet& set);
 // S = A1 - A3/3 + A5/5 - ... over the non-zero harmonics of set.Harmonics (0 when the profile has no net area).
 double CavityHarmonicSum(const TCavitySet& set);
 
+// The sets that hold the length of a sliced element (a cavity's, scatterer's, helical dipole's, helical
+// quadrupole's or wiggler's) follow its units' length. FollowSliceLength: the set of unit i's name and type takes
+// v as the length of one of its slices, its element's length its slices times v; a helical quadrupole keeps its
+// turns per element, its period scaled with the length (call it before UnitLength[i] takes v).
+// SetsFollowUnitLengths: every such set takes the length of its element (SlicedElementLength) at the first unit of
+// its name and type, as a lattice read from a file does.
+void FollowSliceLength(int i, double v);
+void SetsFollowUnitLengths();
+// The length [m] of the sliced element whose first unit is i, as every computation takes it: the lengths of its
+// units i .. i + slices - 1 (clipped to the lattice) summed; setLength, its set's copy, where that agrees with the
+// sum to rounding (1e-12 of it), so that an element whose set and units agree keeps the set's value to its digit.
+double SlicedElementLength(int i, int slices, double setLength);
+
 // Clears all 25 sets of every table and AuxRFQData.
 void ClearAllAuxSets();
 

@@ -351,6 +351,9 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
         if (UnitLengthTooShort(UnitLength[i])) return StatusShortLength;
         if (UnitLengthTooLong(UnitLength[i])) return StatusLongLength;
     }
+    // A sliced element's sets hold its length as its units do; where the two differ (a unit's length edited where
+    // its sets were left), the units' length is the element's.
+    SetsFollowUnitLengths();
     if (layout < 31) {
         IonName = Settings.DefIonName;
         ParticleIndex = Settings.DefParticleIndex;

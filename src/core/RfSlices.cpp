@@ -16,11 +16,10 @@ TCavityElement CavityElementAt(int i) {
     if (e.Set >= 1) {
         e.Slices = AuxCavitySets[e.Set].Slices;
         e.Steps = AuxCavitySets[e.Set].Steps;
-        e.Length = AuxCavitySets[e.Set].TotalLength;
-    } else {
-        e.Length = UnitLength[i];
     }
     e.Slices = std::clamp(e.Slices, 1, std::max(1, UnitCount + 1 - i));
+    // The cavity is as long as its units.
+    e.Length = e.Set >= 1 ? SlicedElementLength(i, e.Slices, AuxCavitySets[e.Set].TotalLength) : UnitLength[i];
     // A cavity of no length is a thin gap, crossed in one step.
     e.Steps = e.Length == 0 ? 1 : std::max(e.Steps, 1);
     return e;

@@ -8,6 +8,7 @@
 
 #include "core/Accessors.h"
 #include "core/FaceFringe.h"
+#include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/LatticeHelpers.h"
@@ -570,6 +571,8 @@ void TElementDlg2::OnClick_OK(TObject*) {
     UnitAlias[i] = Edit2->Text().substr(0, std::min<std::size_t>(30, Edit2->Text().size()));
     UnitName[i] = Edit1->Text();
     UnitType[i] = Edit3->Text();
+    // The sets of a sliced element hold its length too: they take the new one.
+    if (length != UnitLength[i]) FollowSliceLength(i, length);
     UnitLength[i] = length;
     spread(4, false);
     if (t != "RFCAV") {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/AuxSets.h"
 #include "core/DrawingTools.h"
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
@@ -126,30 +127,8 @@ int RoundedInt(double v) {
 }
 
 // The sliced sets keep the whole element's length in step with a slice's length v.
-template <class S>
-void ScaleTotalLength(Table<S, 1, AuxSetCount>& sets, int i, double v) {
-    for (S& s : sets)
-        if (s.Name == UnitName[i]) {
-            s.TotalLength = s.Slices * v;
-            return;
-        }
-}
-
 void ApplyLength(int i, double v) {
-    const std::string_view t = UnitType[i].view();
-    if (t == "RFCAV") ScaleTotalLength(AuxCavitySets, i, v);
-    else if (t == "SCATR") ScaleTotalLength(AuxScatterSets, i, v);
-    else if (t == "MHELB") ScaleTotalLength(AuxHelDipoleSets, i, v);
-    else if (t == "DWIGG") ScaleTotalLength(AuxWigglerSets, i, v);
-    else if (t == "MHELQ" || t == "EHELQ") {
-        // A helical quadrupole keeps its turns per element: the period scales with the length.
-        for (THelixSet& s : AuxHelQuadSets)
-            if (s.Name == UnitName[i]) {
-                if (UnitLength[i] > 0) s.Value *= v / UnitLength[i];
-                s.TotalLength = s.Slices * v;
-                break;
-            }
-    }
+    FollowSliceLength(i, v);
     UnitLength[i] = v;
 }
 

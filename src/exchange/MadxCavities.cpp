@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/PhysicalConstants.h"
+#include "core/RfSlices.h"
 #include "core/UnitRow.h"
 #include "exchange/MadxDecoder.h"
 
@@ -29,11 +30,8 @@ double FourDigits(double x) {
     return std::nearbyint(x * scale) / scale;
 }
 
-// The length [m] of one cavity as the integrators take it: its set's, or the unit's without one.
-double CavityLengthOf(int i) {
-    const int set = CavitySetOfUnit(i);
-    return set >= 1 ? AuxCavitySets[set].TotalLength : UnitLength[i];
-}
+// The length [m] of one cavity as the integrators take it.
+double CavityLengthOf(int i) { return CavityElementAt(i).Length; }
 
 // Unit j is a further cell of the structure whose first unit is i: of its type, name, length, voltage and
 // frequency, and of cavity mode 1.

@@ -86,8 +86,9 @@ void RadiationIntegralsBends(double& I1, double& I2, double& I3) {
                     f2 += r * r;
                     f3 += r * r * r;
                 }
-                I2 += 0.5 * h * h * f2 * w.TotalLength;
-                I3 += 4 * OneOverThreePi * h3 * f3 * w.TotalLength;
+                const double length = SlicedElementLength(i, w.Slices, w.TotalLength);
+                I2 += 0.5 * h * h * f2 * length;
+                I3 += 4 * OneOverThreePi * h3 * f3 * length;
                 next = i + std::max(1, w.Slices);
             } else {
                 I2 += 0.5 * h * h * L;
@@ -99,8 +100,9 @@ void RadiationIntegralsBends(double& I1, double& I2, double& I3) {
             const int k = HelDipoleSetOfUnit(i);
             if (k >= 1) {
                 const THelixSet& s = AuxHelDipoleSets[k];
-                I2 += h * h * s.TotalLength;
-                I3 += 8 * OneOverThreePi * h3 * s.TotalLength;
+                const double length = SlicedElementLength(i, s.Slices, s.TotalLength);
+                I2 += h * h * length;
+                I3 += 8 * OneOverThreePi * h3 * length;
                 next = i + std::max(1, s.Slices);
             } else {
                 I2 += h * h * L;

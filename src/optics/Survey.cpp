@@ -276,7 +276,7 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
                     // The wiggler's exit lies one period ahead along the entry direction.
                     const int present = WigglerSlicesPresent(i, w.Slices);
                     wig = {true, i, i + present - 1, k, 0.0, 0.0};
-                    const double ahead = w.TotalLength * present / w.Slices;
+                    const double ahead = SlicedElementLength(i, w.Slices, w.TotalLength) * present / w.Slices;
                     const Vec3 exit = Combine(1, P, ahead, t, 0, t);
                     SurveyX[2 * (i + present) - 1] = exit[0];
                     SurveyY[2 * (i + present) - 1] = exit[1];
@@ -287,7 +287,7 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
                 const double brho = MassNumber * 1e9 * Momentum[f] / (std::abs(ChargeState) * LightSpeed);
                 if (brho == 0) RefuseUndefined("The beam momentum at a wiggler is zero.");
                 MagRigidity = brho;
-                const double kw = 2 * Pi / w.TotalLength;
+                const double kw = 2 * Pi / SlicedElementLength(f, w.Slices, w.TotalLength);
                 const double s = (i - f + 1) * L;
                 double x = 0, xp = 0;
                 // Orbit in the field sum B_n cos(h_n k s), h_n = 2n - 1: x'' = -B(s) / Brho from x = x' = 0.
@@ -479,7 +479,7 @@ double CompactionIntegral() {
                     const double r = w.Harmonics[m] / ((2 * m - 1) * w.MaxField);
                     s2 += r * r;
                 }
-                const double lambda = w.TotalLength;
+                const double lambda = SlicedElementLength(i, w.Slices, w.TotalLength);
                 ix += (h * lambda) * (h * lambda) * (-0.125 * lambda * s2) / (Pi * Pi);
                 next = i + std::max(1, w.Slices);
             }
@@ -488,7 +488,7 @@ double CompactionIntegral() {
             const int k = HelDipoleSetOfUnit(i);
             double lambda = UnitLength[i];
             if (k != -1) {
-                lambda = AuxHelDipoleSets[k].TotalLength;
+                lambda = SlicedElementLength(i, AuxHelDipoleSets[k].Slices, AuxHelDipoleSets[k].TotalLength);
                 next = i + std::max(1, AuxHelDipoleSets[k].Slices);
             }
             // Helical dipole of one period lambda: the curvature h turns about the axis, the periodic

@@ -75,7 +75,6 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     const double entryDpP = dpp + (MomentumOffset[1] - MomentumOffset[e]);
     // The strengths for the particle's momentum, and where the energy profile offsets the magnets' reference
     // momenta for those offsets too, dp/p 0 included: the orbit is closed through the magnets' passages for them.
-    const bool profile = AnyOffReference(e, 0.0);
     status = 1;
     OffReferenceMatrices(status, e, dpp);
     if (status != OffMomentumDone) return MapTurnOffMomentumFailed;
@@ -83,7 +82,7 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     OrbitX[1] = DispX[1] * entryDpP, OrbitX[2] = DispPrimeX[1] * entryDpP;
     OrbitZ[1] = DispZ[1] * entryDpP, OrbitZ[2] = DispPrimeZ[1] * entryDpP;
     OrbitLong[1] = 0, OrbitLong[2] = entryDpP;
-    const TClosureTurn turn{profile, e, dpp};
+    const TClosureTurn turn{e, dpp};
     const bool multiTurn = MultiTurn;
     MultiTurn = false;
     TrackClosureTurn(turn);

@@ -82,32 +82,7 @@ protected:
         for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
         KickMemory[2 * q - 1] = 1e-4;
         if (alsoAt != 0) KickMemory[2 * alsoAt - 1] = 1e-4;
-        HoldKicksAs(TKickKind::Dipole);
-        const std::string text = StrSci(dp);
-        if (ring) {
-            session_->AnswerModal<TDistortedCO_Dlg>([text](TDistortedCO_Dlg& d) {
-                d.Edit1->SetText(text);
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) {
-                EXPECT_EQ(d.Label5->Caption(), "Closure good");
-                Click(*d.Button3);
-            });
-        } else {
-            session_->AnswerModal<TDistortedTr_Dlg>([text](TDistortedTr_Dlg& d) {
-                d.RadioButton1->SetChecked(true);
-                d.Edit1->SetText(text);
-                d.Edit2->SetText("1");
-                for (TEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) e->SetText("0");
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        }
-        session_->AnswerMessageBox(IDOK);
-        ASSERT_TRUE(ClickMenu(*w.Item("Distorted")));
-        ASSERT_EQ(session_->PendingModalAnswers(), 0);
-        ASSERT_TRUE(DistortedOrbitOn);
-        ASSERT_EQ(CurrentOrbit.DpP, dp);
+        MakeDistortedOfKicks(w, dp, ring);
     }
     void Reset(TAnalysisWindow& w) {
         ASSERT_TRUE(ClickMenu(*w.Item("ResetCentral")));

@@ -1353,20 +1353,6 @@ protected:
         }
         MakeDistorted(Window(), dp, Ring());
     }
-    // The phase advances of the lattice rebuilt about the orbit and the orbit at the original units.
-    struct TOrbitOptics {
-        double MuX = 0, MuZ = 0;
-        std::vector<double> X, Z;
-    };
-    static TOrbitOptics Take() {
-        TOrbitOptics o{MuX[UnitCount + 1], MuZ[UnitCount + 1], {}, {}};
-        const std::vector<int> pos = OriginalPositions();
-        for (std::size_t k = 1; k < pos.size(); ++k) {
-            o.X.push_back(OrbitX[2 * pos[k] - 1]);
-            o.Z.push_back(OrbitZ[2 * pos[k] - 1]);
-        }
-        return o;
-    }
 };
 
 TEST_P(ProfileOffsetOrbitTest, AnOrbitOfDpP0IsTheLimitOfItsNeighbours) {
@@ -1374,23 +1360,15 @@ TEST_P(ProfileOffsetOrbitTest, AnOrbitOfDpP0IsTheLimitOfItsNeighbours) {
     std::vector<TOrbitOptics> o;
     for (double dp : {-Near, 0.0, Near}) {
         ASSERT_NO_FATAL_FAILURE(MakeOrbit(dp));
-        o.push_back(Take());
+        o.push_back(TOrbitOptics::Take());
         Reset(Window());
     }
     // The mean of the neighbours is the limit to their second order, some 1e-16 of themselves; the orbit re-closed
     // by hand from a start of five decimals is closed by the searches to some 1e-11 m.
-    const TOrbitOptics& at = o[1];
-    ASSERT_EQ(at.X.size(), o[0].X.size());
-    ASSERT_EQ(at.X.size(), o[2].X.size());
-    double orbit = 0, size = 0;
-    for (std::size_t i = 0; i < at.X.size(); ++i) {
-        orbit = std::max({orbit, std::fabs(at.X[i] - (o[0].X[i] + o[2].X[i]) / 2),
-                          std::fabs(at.Z[i] - (o[0].Z[i] + o[2].Z[i]) / 2)});
-        size = std::max(size, std::fabs(at.X[i]));
-    }
-    EXPECT_LT(orbit, GetParam().Orbit) << "the orbit [m]";
-    ExpectClose(at.MuX, (o[0].MuX + o[2].MuX) / 2, 0, 1e-11, "mu x");
-    ExpectClose(at.MuZ, (o[0].MuZ + o[2].MuZ) / 2, 0, 1e-11, "mu z");
+    const TLimitGap gap = GapFromTheLimit(o);
+    EXPECT_LT(gap.Orbit, GetParam().Orbit) << "the orbit [m]";
+    EXPECT_LT(std::fabs(gap.MuX), 1e-11) << "mu x";
+    EXPECT_LT(std::fabs(gap.MuZ), 1e-11) << "mu z";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ProfileOffsetOrbitTest,

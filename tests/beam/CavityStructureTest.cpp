@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BeamFixtures.h"
@@ -12,6 +13,7 @@
 #include "beam/EnergyProfile.h"
 #include "beam/PhysicalTables.h"
 #include "core/AuxSets.h"
+#include "core/FileTestSupport.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
 #include "optics/ElementMatrices.h"
@@ -282,6 +284,80 @@ TEST_F(CavityStructureTest, ALatticeFilesCavityIsOneGapWhateverItsLength) {
         ExpectClose(gainAt(f * (1 + d), 1), at, 1e-5, 0, "the frequency moved by " + FloatToStr(d) + " of itself");
         ExpectClose(gainAt(f, 1 + d), at, 1e-5, 0, "the energy moved by " + FloatToStr(d) + " of itself");
     }
+}
+
+}  // namespace
+}  // namespace latticor::testing
+
+namespace latticor::testing {
+namespace {
+
+// A cavity is as long as its units: the 0.5 m cavity of examples/rf-ring.lat made 0.451 m long gains at 200 MHz
+// and focuses as one whose cavity data say 0.451 m, whether its data were left at 0.5 m in the tables (as the
+// rebuild about an orbit leaves them, its units the orbit's chords) or in a file written so (as the unit's dialog
+// left them), which reads with the data at the units' length. (Both had kept the data's 0.5 m: 6.9006 keV lost
+// where 4.9923 keV are gained.)
+class CavityLengthTest : public FileTest {
+protected:
+    static constexpr int Cav = 3;
+    static constexpr double Length = 0.451;
+    void Read(const std::string& file) {
+        ResetAllTables();
+        FillPhysicalTables();
+        InstallRFStepRoutines();
+        int status = -1;
+        ReadLatticeFile(file, status, false);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(UnitType[Cav].str(), "RFCAV");
+        ASSERT_GE(CavitySetOfUnit(Cav), 1);
+    }
+    // The gain [keV] and the horizontal focusing R21 [1/m] of the cavity at 200 MHz, its ramp set.
+    static std::pair<double, double> Physics() {
+        UnitGroupCode[Cav] |= 1;
+        RFFrequency[Cav] = 200, NormalisedDef[Cav] = false;
+        RFOn = true;
+        int status = 0;
+        EnergyProfile(status, true);
+        EXPECT_EQ(status, ProfileDone);
+        ElemMatrices(false);
+        return {(KinEnergy[Cav + 1] - KinEnergy[Cav]) * 1e6, R21[Cav]};
+    }
+    static double& SetLength() { return AuxCavitySets[CavitySetOfUnit(Cav)].TotalLength; }
+};
+
+TEST_F(CavityLengthTest, ACavityIsAsLongAsItsUnits) {
+    const std::string example = std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat";
+    ASSERT_NO_FATAL_FAILURE(Read(example));
+    const auto [atHalf, focusAtHalf] = Physics();
+    ASSERT_NO_FATAL_FAILURE(Read(example));
+    UnitLength[Cav] = SetLength() = Length;
+    const auto [gain, focusing] = Physics();
+    ASSERT_GT(std::fabs(gain - atHalf), 1.0) << "the length matters [keV]";
+
+    // The same arithmetic on the same values.
+    ASSERT_NO_FATAL_FAILURE(Read(example));
+    UnitLength[Cav] = Length;
+    ASSERT_EQ(SetLength(), 0.5);
+    const auto [inTables, focusInTables] = Physics();
+    EXPECT_EQ(inTables, gain) << "the data left at 0.5 m in the tables";
+    EXPECT_EQ(focusInTables, focusing);
+
+    int status = -1;
+    SaveFormat = 4.0;
+    WriteLatticeFile(Path("edited.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(Read(Path("edited.lat")));
+    EXPECT_EQ(UnitLength[Cav], Length);
+    EXPECT_EQ(SetLength(), Length) << "the file's data read at the unit's length";
+    const auto [fromFile, focusFromFile] = Physics();
+    EXPECT_EQ(fromFile, gain) << "the data left at 0.5 m in the file";
+    EXPECT_EQ(focusFromFile, focusing);
+
+    // Where the data and the unit agree, the file's data stand as written: the example's own cavity.
+    ASSERT_NO_FATAL_FAILURE(Read(example));
+    EXPECT_EQ(SetLength(), 0.5);
+    EXPECT_EQ(Physics().first, atHalf);
+    EXPECT_EQ(focusAtHalf, R21[Cav]);
 }
 
 }  // namespace

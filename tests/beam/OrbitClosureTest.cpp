@@ -1,8 +1,12 @@
 // Closing off-axis and distorted orbits as the ring window does: thin units inserted, off-momentum matrices,
 // a first track from the guess, then the line searches; the closed orbit against the dispersion and the
-// linear closed orbit of the kicks, an orbit closed on entry, and the cap on a line search.
+// closed orbit of the kicks (the turn's fixed point near their linear orbit), an orbit closed on entry, and the
+// cap on a line search.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OrbitFixtures.h"
@@ -36,10 +40,12 @@ protected:
     }
     static void TrackOnce() { TrackClosureTurn(); }
     // The closed orbit of the kicks by the linear sum: x and z at 1..N+1.
-    static void LinearOrbit(std::vector<double>& linX, std::vector<double>& linZ) {
+    void LinearOrbit(std::vector<double>& linX, std::vector<double>& linZ) {
         int status = 0;
         ClosedOrbitFromKicks(status);
         EXPECT_EQ(status, OrbitDone);
+        linSlopeX_ = OrbitX[2];
+        linSlopeZ_ = OrbitZ[2];
         linX.assign(UnitCount + 2, 0.0);
         linZ.assign(UnitCount + 2, 0.0);
         for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -47,17 +53,82 @@ protected:
             linZ[i] = OrbitZ[2 * i - 1];
         }
     }
-    // Closes the off-axis orbit in both planes and holds it to the linear orbit: what the closure tolerance
-    // leaves is carried exactly by Residuals; the rest is rounding of a linear lattice.
-    static void ExpectClosesOnTheLinearOrbit(const std::vector<double>& linX, const std::vector<double>& linZ) {
+    // The closed orbit of the turn the closure tracks, the magnets passed as tracked particles pass them: Newton's
+    // iteration on the four start coordinates from the linear orbit, the turn's Jacobian by central differences;
+    // x and z at 1..N+1. It lies within 1e-2 of the linear orbit's size from it, the second order of the bends on
+    // an orbit of millimetres (3e-3 here).
+    void TurnOrbit(const std::vector<double>& linX, const std::vector<double>& linZ, std::vector<double>& x,
+                   std::vector<double>& z) const {
+        const int N = UnitCount;
+        double* const c[4] = {&OrbitX[1], &OrbitX[2], &OrbitZ[1], &OrbitZ[2]};
+        const auto error = [&](std::array<double, 4>& e) {
+            TrackClosureTurn();
+            e = {OrbitX[2 * N + 1] - OrbitX[1], OrbitX[2 * N + 2] - OrbitX[2], OrbitZ[2 * N + 1] - OrbitZ[1],
+                 OrbitZ[2 * N + 2] - OrbitZ[2]};
+        };
+        std::array<double, 4> start = {linX[1], linSlopeX_, linZ[1], linSlopeZ_}, e{};
+        for (int iteration = 0; iteration < 8; ++iteration) {
+            for (int k = 0; k < 4; ++k) *c[k] = start[k];
+            error(e);
+            double J[4][5];
+            for (int k = 0; k < 4; ++k) {
+                const double h = 1e-8;
+                std::array<double, 4> up{}, down{};
+                for (int m = 0; m < 4; ++m) *c[m] = start[m];
+                *c[k] += h;
+                error(up);
+                *c[k] -= 2 * h;
+                error(down);
+                for (int r = 0; r < 4; ++r) J[r][k] = (up[r] - down[r]) / (2 * h);
+            }
+            for (int r = 0; r < 4; ++r) J[r][4] = -e[r];
+            for (int k = 0; k < 4; ++k) {
+                int p = k;
+                for (int r = k + 1; r < 4; ++r)
+                    if (std::fabs(J[r][k]) > std::fabs(J[p][k])) p = r;
+                for (int m = 0; m < 5; ++m) std::swap(J[k][m], J[p][m]);
+                for (int r = k + 1; r < 4; ++r) {
+                    const double f = J[r][k] / J[k][k];
+                    for (int m = k; m < 5; ++m) J[r][m] -= f * J[k][m];
+                }
+            }
+            double d[4];
+            for (int k = 3; k >= 0; --k) {
+                d[k] = J[k][4];
+                for (int m = k + 1; m < 4; ++m) d[k] -= J[k][m] * d[m];
+                d[k] /= J[k][k];
+            }
+            for (int k = 0; k < 4; ++k) start[k] += d[k];
+        }
+        for (int k = 0; k < 4; ++k) *c[k] = start[k];
+        error(e);
+        for (double v : e) EXPECT_LT(std::fabs(v), 1e-15) << "the turn's orbit closes";
+        x.assign(N + 2, 0.0);
+        z.assign(N + 2, 0.0);
+        double size = 0;
+        for (int i = 1; i <= N + 1; ++i) size = std::max({size, std::fabs(linX[i]), std::fabs(linZ[i])});
+        for (int i = 1; i <= N + 1; ++i) {
+            x[i] = OrbitX[2 * i - 1];
+            z[i] = OrbitZ[2 * i - 1];
+            ExpectClose(x[i], linX[i], 0, 1e-2 * size, "x at " + std::to_string(i) + ": the second order");
+            ExpectClose(z[i], linZ[i], 0, 1e-2 * size, "z at " + std::to_string(i) + ": the second order");
+        }
+    }
+    // Closes the off-axis orbit in both planes from a zero start and holds it to the closed orbit of the turn:
+    // what the closure tolerance leaves is carried by Residuals to first order, the rest is rounding.
+    void ExpectClosesOnTheOrbit(const std::vector<double>& linX, const std::vector<double>& linZ) {
+        std::vector<double> x, z;
+        TurnOrbit(linX, linZ, x, z);
+        OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = 0;
+        TrackOnce();
         bool cx = false, cz = false;
         CloseOffAxisOrbit(cx, cz);
         EXPECT_TRUE(cx);
         EXPECT_TRUE(cz);
         const std::vector<V2> rx = Residuals(true), rz = Residuals(false);
         for (int i = 1; i <= UnitCount + 1; ++i) {
-            ExpectClose(OrbitX[2 * i - 1], linX[i] + rx[i][0], 1e-9, 1e-15, "x at " + std::to_string(i) + ": linear");
-            ExpectClose(OrbitZ[2 * i - 1], linZ[i] + rz[i][0], 1e-9, 1e-15, "z at " + std::to_string(i) + ": linear");
+            ExpectClose(OrbitX[2 * i - 1], x[i] + rx[i][0], 1e-9, 1e-15, "x at " + std::to_string(i) + ": the orbit");
+            ExpectClose(OrbitZ[2 * i - 1], z[i] + rz[i][0], 1e-9, 1e-15, "z at " + std::to_string(i) + ": the orbit");
         }
     }
     // The start minus the exact closed orbit of the tracked map, (M - I)^-1 (exit - start), for the plane, and
@@ -75,6 +146,7 @@ protected:
         }
         return r;
     }
+    double linSlopeX_ = 0, linSlopeZ_ = 0;
 };
 
 TEST_F(OrbitClosureTest, OffMomentumOrbitClosesOnTheDispersion) {
@@ -110,7 +182,7 @@ TEST_F(OrbitClosureTest, OffMomentumOrbitClosesOnTheDispersion) {
     EXPECT_EQ(OrbitX[2], x1p);
 }
 
-TEST_F(OrbitClosureTest, DistortedOrbitClosesOnTheLinearOrbitOfTheKicks) {
+TEST_F(OrbitClosureTest, DistortedOrbitClosesOnTheOrbitOfTheKicks) {
     BuildThinQuadRing(6);
     // Equal kicks at mirror points of the ring about position 1, so that the orbit has no slope there and the
     // searches start from the right slopes: at the entrances of units 4 and N + 2 - 4 (both drifts).
@@ -122,10 +194,10 @@ TEST_F(OrbitClosureTest, DistortedOrbitClosesOnTheLinearOrbitOfTheKicks) {
     LinearOrbit(linX, linZ);
     OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = 0;
     TrackOnce();
-    ExpectClosesOnTheLinearOrbit(linX, linZ);
+    ExpectClosesOnTheOrbit(linX, linZ);
 }
 
-TEST_F(OrbitClosureTest, KickAtTheLatticeExitAloneClosesOnItsLinearOrbit) {
+TEST_F(OrbitClosureTest, KickAtTheLatticeExitAloneClosesOnItsOrbit) {
     BuildThinQuadRing(6);
     // A single kick pair at the lattice exit N + 1: the first track from zero leaves no position error on either
     // plane, the slope error only.
@@ -140,10 +212,10 @@ TEST_F(OrbitClosureTest, KickAtTheLatticeExitAloneClosesOnItsLinearOrbit) {
     TrackOnce();
     ASSERT_EQ(OrbitX[2 * UnitCount + 1], 0.0) << "no position error to step from";
     ASSERT_EQ(OrbitZ[2 * UnitCount + 1], 0.0);
-    ExpectClosesOnTheLinearOrbit(linX, linZ);
+    ExpectClosesOnTheOrbit(linX, linZ);
 }
 
-TEST_F(OrbitClosureTest, KickAtTheFirstPositionClosesOnTheLinearOrbit) {
+TEST_F(OrbitClosureTest, KickAtTheFirstPositionClosesOnTheOrbit) {
     // A kick pair at position 1 acts on the start of every tracked turn: alone, and among kicks elsewhere. The
     // kicks go in after the thin units, so that position 1 holds them (the insertion would move them on).
     struct Case {
@@ -164,7 +236,7 @@ TEST_F(OrbitClosureTest, KickAtTheFirstPositionClosesOnTheLinearOrbit) {
         ASSERT_GT(std::fabs(linX[1]), 1e-5) << "an orbit to find";
         OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = 0;
         TrackOnce();
-        ExpectClosesOnTheLinearOrbit(linX, linZ);
+        ExpectClosesOnTheOrbit(linX, linZ);
     }
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "beam/EnergyProfile.h"
 #include "core/Accessors.h"
+#include "core/AuxSets.h"
 #include "core/DrawingTools.h"
 #include "core/WindowRegistry.h"
 #include "core/Globals.h"
@@ -29,6 +31,7 @@
 #include "editor/PostEdit.h"
 #include "editor/Wnd_Edit.h"
 #include "frame/FrameWindows.h"
+#include "optics/ElementMatrices.h"
 #include "frame/Notebook.h"
 #include "frame/UserTitl.h"
 #include "frame/Wnd_Main.h"
@@ -641,6 +644,72 @@ TEST_F(EditorProgramTest, TheExpandedLatticeReturnsToTheMainWindowAndCanBeSaved)
     EXPECT_TRUE(LatticeChecked);
     EXPECT_EQ(UserTitle, "FODO typed in the editor");
     SaveWindowPng(*Main_Window, ScreenshotPath("main-window-after-edit.png"));
+}
+
+// The length of a cavity edited in the editor, by its unit's dialog or by its length cell, is the cavity's: the
+// example ring's 0.5 m cavity made 0.451 m gains at 200 MHz, and focuses, as a cavity read at that length does,
+// and the lattice check keeps the length typed. (The unit's dialog had left the cavity's data at the length it had
+// when they were made, which the check then gave back to the unit: 0.5 m.)
+TEST_F(EditorProgramTest, ACavitysLengthEditedIsItsLengthInItsPhysics) {
+    constexpr double length = 0.451;
+    const std::string file = std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat";
+    constexpr int cav = 3;
+    // The gain [keV] and the horizontal focusing R21 [1/m] of the cavity at 200 MHz, the ramp set.
+    const auto physics = [] {
+        InstallRFStepRoutines();
+        UnitGroupCode[cav] |= 1;
+        RFFrequency[cav] = 200, NormalisedDef[cav] = false;
+        RFOn = true;
+        int status = 0;
+        EnergyProfile(status, true);
+        EXPECT_EQ(status, ProfileDone);
+        ElemMatrices(false);
+        return std::pair{(KinEnergy[cav + 1] - KinEnergy[cav]) * 1e6, R21[cav]};
+    };
+    const auto reread = [&file] {
+        int status = -1;
+        ReadLatticeFile(file, status, false);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(UnitType[cav], "RFCAV");
+        ASSERT_EQ(UnitLength[cav], 0.5);
+    };
+    ASSERT_TRUE(Start(file));
+    ASSERT_NO_FATAL_FAILURE(reread());
+    UnitLength[cav] = AuxCavitySets[CavitySetOfUnit(cav)].TotalLength = length;
+    const auto [gain, focusing] = physics();
+
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "the unit's dialog" : "the length cell");
+        ASSERT_NO_FATAL_FAILURE(reread());
+        PressKey(*Main_Window, 'E', ssCtrl);
+        ProcessEvents();
+        auto* edit = dynamic_cast<TEdit_Window*>(Main_Form->WorkingWindowInstance("edit"));
+        ASSERT_NE(edit, nullptr);
+        if (dialog) {
+            session_->AnswerModal<TElementDlg2>([](TElementDlg2& d) {
+                Click(*d.Button1);
+                TypeText(*d.Edit4, StrFixed(length, 5, 3));
+                Click(*d.OKBtn);
+            });
+            const TPoint p = CellCentre(1, cav);
+            DoubleClick(*edit->PaintData1, p.X, p.Y);
+            ProcessEvents();
+        } else {
+            TypeCell(*edit, *session_, cav, 4, StrFixed(length, 5, 3));
+        }
+        ASSERT_EQ(session_->PendingModalAnswers(), 0);
+        ASSERT_EQ(UnitLength[cav], length);
+        session_->AnswerModal<TAfterEditDlg>([](TAfterEditDlg& d) { Click(*d.YesBtn); });
+        ASSERT_TRUE(ClickMenu(*edit->CheckDecom));
+        ProcessEvents();
+        ASSERT_EQ(WorkingWindow, "main");
+        EXPECT_EQ(UnitLength[cav], length) << "the check keeps the length typed";
+        EXPECT_EQ(AuxCavitySets[CavitySetOfUnit(cav)].TotalLength, length);
+        const auto [g, f] = physics();
+        // The same arithmetic on the same values.
+        EXPECT_EQ(g, gain) << "the gain [keV]";
+        EXPECT_EQ(f, focusing) << "the focusing [1/m]";
+    }
 }
 
 }  // namespace
