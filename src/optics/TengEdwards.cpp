@@ -286,23 +286,26 @@ double ModeAdvance(const TMatrix6& U, int row, int col, double beta0, double alp
     return HalfTurnAngle(s, c);
 }
 
-// The phases of one mode from the advances of units 1..N (index = unit). A unit of zero length is a thin lens in
-// each mode (K12 = 0 but for rounding); where its block is -K (the planes exchanged by a rotation of -pi/2 or
-// pi/2 give -I) the sign belongs to the mode's coordinate, and its advance of about pi is taken as the one of
-// about 0, so that the mode phase goes on through the unit, as MAD-X's does. Such half turns come in pairs
-// wherever a rotation is undone; over a periodic lattice with an odd number of them the last one is kept, so
-// that the mode tune keeps the one-turn map's fractional part.
+// The phases of one mode from the advances of units 1..N (index = unit). A rotation of the planes (ROTPL) turns the
+// coordinates, not the motion: where it reverses a mode's coordinate (its block is -I, as a rotation by pi gives
+// both modes and one by -pi/2 or pi/2 the mode it takes into the other plane) its advance of about pi belongs to
+// the coordinate, and is taken as the one of about 0, so that the mode phase goes on through the unit, as MAD-X's
+// does. Such half turns come in pairs wherever a rotation is undone; over a periodic lattice with an odd number of
+// them the last one is kept, so that the mode tune keeps the one-turn map's fractional part. Every other unit
+// advances each mode by what its matrix does, a thin user matrix of a section's phase advance included.
 void AccumulatePhases(const std::vector<double>& advance, bool periodic, PosTable& mu) {
     const int N = UnitCount;
     constexpr double quarter = std::numbers::pi / 2;
+    const auto halfTurn = [&advance](int i) {
+        return UnitType[i] == "ROTPL" && std::fabs(advance[static_cast<std::size_t>(i)]) > quarter;
+    };
     int last = 0, count = 0;
     for (int i = 1; i <= N; ++i)
-        if (UnitLength[i] == 0 && std::fabs(advance[static_cast<std::size_t>(i)]) > quarter) last = i, ++count;
+        if (halfTurn(i)) last = i, ++count;
     mu[1] = 0;
     for (int i = 1; i <= N; ++i) {
         double a = advance[static_cast<std::size_t>(i)];
-        if (UnitLength[i] == 0 && std::fabs(a) > quarter && !(periodic && count % 2 == 1 && i == last))
-            a -= std::copysign(std::numbers::pi, a);
+        if (halfTurn(i) && !(periodic && count % 2 == 1 && i == last)) a -= std::copysign(std::numbers::pi, a);
         mu[i + 1] = mu[i] + a;
     }
 }

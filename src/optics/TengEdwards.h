@@ -35,10 +35,10 @@ void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M
                      double M41, double M42, double M43, double M44);
 // Mode phases of positions 2..N+1 (0 at 1) of the periodic solution and TuneMode1, TuneMode2 (tunes of a closed
 // ring analysed as a ring, otherwise total phase advances [rad]). Each unit's step is taken in (-pi, pi], that
-// of a unit of zero length in (-pi/2, pi/2] (a thin unit whose mode block is -I, where a rotation exchanges
-// the planes, reverses the mode's coordinate and turns no phase; of an odd number of them over the period the
-// last keeps its half turn, so that the tune is the one-turn map's); where a mode changes blocks its phase goes
-// on from the other plane, so the mode phase jumps there as MAD-X's does.
+// of a rotation of the planes (ROTPL) in (-pi/2, pi/2] (where its mode block is -I the rotation reverses the
+// mode's coordinate and turns no phase; of an odd number of them over the period the last keeps its half turn, so
+// that the tune is the one-turn map's); a thin user matrix advances the modes by what its matrix does. Where a
+// mode changes blocks its phase goes on from the other plane, so the mode phase jumps there as MAD-X's does.
 void TengEdwardsModes();
 
 // The coupled ring: periodic solution from the one-turn matrix at fixed momentum (TransverseProductRange), steps
