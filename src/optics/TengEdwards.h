@@ -25,7 +25,8 @@ bool NormalModeFrame(const TMatrix6& T, TMatrix6& R);
 bool ModeBetaMatrices(int p, TMatrix6& B1, TMatrix6& B2);
 
 // Periodic parameters at position p from the one-turn 4x4 block (row-major). status 1 done, 3 unstable; a
-// lattice with a singular unit block is refused (RefuseSingularTransverse) before anything is written.
+// lattice with a singular unit block is refused (RefuseSingularTransverse) before anything is written, where the
+// block gives no solution or is not plainly invertible.
 void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,
                          double M22, double M23, double M24, double M31, double M32, double M33, double M34,
                          double M41, double M42, double M43, double M44);
