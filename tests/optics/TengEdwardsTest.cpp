@@ -248,7 +248,8 @@ void BuildThinSectionLattice(const TMatrix6* matrices, bool rotated, int (&first
             const std::string name = s == 0 ? "SA" : "SB";
             AddUnit(++i, "MATRX", name, 0);
             AuxMatrixSets[s + 1].Name = name;
-            for (int k = 0; k < 36; ++k) AuxMatrixSets[s + 1].Matrix[k + 1] = matrices[s].m[static_cast<std::size_t>(k)];
+            for (int k = 0; k < 36; ++k)
+                AuxMatrixSets[s + 1].Matrix[k + 1] = matrices[s].m[static_cast<std::size_t>(k)];
         } else {
             for (int c = 0; c < 3; ++c)
                 for (const double k : {-1.3, 1.25}) {
@@ -278,7 +279,8 @@ TEST_F(TengEdwardsTest, ThinUserMatricesAdvanceTheModesByTheirSections) {
         const char* what;
         bool line, rotated;
     };
-    for (const Case& c : {Case{"ring", false, false}, Case{"ring turned by pi", false, true}, Case{"line", true, false}}) {
+    const Case cases[] = {{"ring", false, false}, {"ring turned by pi", false, true}, {"line", true, false}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int first[2], last[2];
         // The road on the lattice in the tables: the mode phases at the entrances of the units outside the sections
