@@ -178,8 +178,10 @@ public:
         ForEachDefinitionTable([&](const auto& t) {
             // The series index found each earlier position by the candidate's name and roll.
             if (static_cast<const void*>(&t) == &UnitName || static_cast<const void*>(&t) == &RollAngle) return;
+            // The candidates before the first that differs stay where they are; those behind it move up.
             int kept = 0;
-            for (int c = 0; c < count_; ++c)
+            while (kept < count_ && EqualAt(t, first_[kept], pos_[kept])) ++kept;
+            for (int c = kept + 1; c < count_; ++c)
                 if (EqualAt(t, first_[c], pos_[c])) {
                     pos_[kept] = pos_[c];
                     first_[kept] = first_[c];
