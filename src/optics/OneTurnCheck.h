@@ -15,8 +15,9 @@ namespace latticor {
 // the product's rounding, some 1e-13 of those terms; a regular ring's is a ratio of momenta near 1 and of the
 // order of its terms. OneTurnDeterminantPlain takes the determinant and that sum.
 inline bool OneTurnDeterminantPlain(double det, double terms) {
+    // A determinant that is not a number fails the comparison; an infinite one has terms of infinite sum.
     constexpr double share = 1e-6;
-    return std::isfinite(det) && std::isfinite(terms) && std::fabs(det) > share && std::fabs(det) > share * terms;
+    return std::fabs(det) > share * (terms > 1.0 ? terms : 1.0);
 }
 inline bool OneTurnBlockInvertible(double a, double b, double c, double d) {
     return OneTurnDeterminantPlain(a * d - b * c, std::fabs(a * d) + std::fabs(b * c));
