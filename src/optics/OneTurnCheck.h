@@ -10,14 +10,14 @@
 namespace latticor {
 
 // Whether a one-turn block (row-major, 2x2 or 4x4) is plainly invertible: its determinant is finite and above a
-// millionth, both of 1 and of the sum of the magnitudes of its terms (its Leibniz products). A unit of a singular
+// millionth of 1 plus the sum of the magnitudes of its terms (its Leibniz products). A unit of a singular
 // matrix leaves the product a determinant below 1e-12 times the other units' (ratios of momenta), or of 0 but for
 // the product's rounding, some 1e-13 of those terms; a regular ring's is a ratio of momenta near 1 and of the
 // order of its terms. OneTurnDeterminantPlain takes the determinant and that sum.
 inline bool OneTurnDeterminantPlain(double det, double terms) {
     // A determinant that is not a number fails the comparison; an infinite one has terms of infinite sum.
     constexpr double share = 1e-6;
-    return std::fabs(det) > share * (terms > 1.0 ? terms : 1.0);
+    return std::fabs(det) > share * (1.0 + terms);
 }
 inline bool OneTurnBlockInvertible(double a, double b, double c, double d) {
     return OneTurnDeterminantPlain(a * d - b * c, std::fabs(a * d) + std::fabs(b * c));

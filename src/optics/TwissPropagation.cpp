@@ -116,17 +116,13 @@ void MarkAbsorberStop(int p, int n) {
 
 void SetScatterTwissGrowth(TScatterTwissGrowthFn fn) { ScatterGrowth = fn; }
 
-void PeriodicTwiss(double& cosX, double& cosZ) {
-    PeriodicSolution = false;
-    const int m = UnitCount + 2;
-    const double r11 = R11[m], r12 = R12[m], r16 = R16[m], r21 = R21[m], r22 = R22[m], r26 = R26[m];
-    const double r33 = R33[m], r34 = R34[m], r36 = R36[m], r43 = R43[m], r44 = R44[m], r46 = R46[m];
+namespace {
+
+// The periodic values at position 1 from the decoupled one-turn blocks in slot m.
+[[gnu::always_inline]] inline void SolvePeriodic(int m, double& cosX, double& cosZ) {
+    const double r11 = R11[m], r12 = R12[m], r21 = R21[m], r22 = R22[m];
+    const double r33 = R33[m], r34 = R34[m], r43 = R43[m], r44 = R44[m];
     const double cz = (r33 + r44) / 2, cx = (r11 + r22) / 2;
-    // A unit that makes the one-turn matrix singular is looked for only where the blocks give no solution or are
-    // not plainly invertible; the refusal comes before anything is written.
-    if (!(std::fabs(cx) < 1 && std::fabs(cz) < 1) || !OneTurnBlockInvertible(r11, r12, r21, r22) ||
-        !OneTurnBlockInvertible(r33, r34, r43, r44)) [[unlikely]]
-        RefuseSingularPlaneBlocks();
     cosZ = cz;
     cosX = cx;
     if (std::fabs(cx) >= 1 || std::fabs(cz) >= 1) return;
@@ -137,11 +133,36 @@ void PeriodicTwiss(double& cosX, double& cosZ) {
     BetaZ[1] = r34 / sZ;
     AlphaZ[1] = (r33 - r44) / (2 * sZ);
     // Fixed point of D -> R D + (R16, R26): (1 - R) D = (R16, R26), with det(1 - R) = 2 (1 - cos mu).
+    const double r16 = R16[m], r26 = R26[m], r36 = R36[m], r46 = R46[m];
     DispX[1] = ((1 - r22) * r16 + r12 * r26) / (2 * (1 - cx));
     DispPrimeX[1] = ((1 - r11) * r26 + r21 * r16) / (2 * (1 - cx));
     DispZ[1] = ((1 - r44) * r36 + r34 * r46) / (2 * (1 - cz));
     DispPrimeZ[1] = ((1 - r33) * r46 + r43 * r36) / (2 * (1 - cz));
     PeriodicSolution = true;
+}
+
+// The periodic values once the units have been looked through for one that makes the blocks singular (refused).
+// Out of line, so that the solution that needs no look keeps its values in registers.
+[[gnu::noinline]] void SolvePeriodicAfterUnitCheck(int m, double& cosX, double& cosZ) {
+    RefuseSingularPlaneBlocks();
+    SolvePeriodic(m, cosX, cosZ);
+}
+
+}  // namespace
+
+void PeriodicTwiss(double& cosX, double& cosZ) {
+    PeriodicSolution = false;
+    const int m = UnitCount + 2;
+    // A unit that makes the one-turn matrix singular is looked for only where the blocks give no solution or are
+    // not plainly invertible; the refusal comes before anything is written.
+    const double r11 = R11[m], r12 = R12[m], r21 = R21[m], r22 = R22[m];
+    const double r33 = R33[m], r34 = R34[m], r43 = R43[m], r44 = R44[m];
+    if (!(std::fabs((r11 + r22) / 2) < 1 && std::fabs((r33 + r44) / 2) < 1) ||
+        !OneTurnBlockInvertible(r11, r12, r21, r22) || !OneTurnBlockInvertible(r33, r34, r43, r44)) [[unlikely]] {
+        SolvePeriodicAfterUnitCheck(m, cosX, cosZ);
+        return;
+    }
+    SolvePeriodic(m, cosX, cosZ);
 }
 
 void PropagateTwiss(int a, int b, int& status) {
