@@ -66,12 +66,16 @@ Ends StoredEnds(int i, bool x) {
 
 // The bend plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the face's fringe-field
 // correction as the bend matrix has it.
-bool PoleFaceLenses(int i, TBendFace face, double h, double e, double& qBend, double& qOther) {
+bool PoleFaceLenses(int i, TBendFace face, double h, double e, double tanE, double& qBend, double& qOther) {
     const double ep = e - BendFringeCorrection(i, face, std::fabs(h), e);
     if (ep == 0) return false;
-    qBend = std::fabs(h) * TanSafe(e);
+    qBend = std::fabs(h) * tanE;
     qOther = -std::fabs(h) * TanSafe(ep);
     return true;
+}
+
+bool PoleFaceLenses(int i, TBendFace face, double h, double e, double& qBend, double& qOther) {
+    return PoleFaceLenses(i, face, h, e, TanSafe(e), qBend, qOther);
 }
 
 namespace {
@@ -317,7 +321,7 @@ void PrepareAnalytic(int i, bool x, Prepared& p) {
     const bool magneticBend = type == "SBEND" || type == "RBEND";
     // The drift-form keys and these are distinct, so the most frequent are tested first.
     if (type == "QUADR") return PrepareQuad(p, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
-    const bool electricDipole = IsElectricDipole(i);
+    const bool electricDipole = type == "EPOLE" && IsElectricDipole(i);
     if (electricDipole || type == "EBEND") return PrepareElectricBend(p, i, x);
     // An electrostatic quadrupole field of a length, as its matrix: the quadrupole of k = knL / L.
     if (type == "EPOLE" && MultipoleOrder[i] == 2)

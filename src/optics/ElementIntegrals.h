@@ -46,6 +46,8 @@ double UnitFrameIntDisp(int i, bool x);  // m^2
 // [m-1], as in its matrix: the bend plane gets x' += qBend x, the other plane z' += qOther z. False when the
 // face, corrected for its fringe field, has the angle 0 and no lens.
 bool PoleFaceLenses(int i, TBendFace face, double h, double e, double& qBend, double& qOther);
+// The same for a caller that holds tanE = TanSafe(e) already.
+bool PoleFaceLenses(int i, TBendFace face, double h, double e, double tanE, double& qBend, double& qOther);
 
 // The closed-form integrals of one plane of unit i formed from one set-up: beta always, beta D, gamma D and
 // alpha D' when withDisp (else 0); each equals the matching Int...(i, true). EdgeCorrected: the unit is a

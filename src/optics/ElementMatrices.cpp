@@ -57,11 +57,11 @@ Dispatch DispatchOf(std::string_view key) {
     return {Builder::None, Reuse::No};
 }
 
-// Whether positions e and i may share one matrix as far as their slices go: a helical quadrupole's slice after the
-// first is turned by the helix from its element's first slice, which no table of its own holds, so only first
-// slices share theirs.
-bool SlicesShare(int e, int i) {
-    if (DispatchOf(UnitType[i].view()).builder != Builder::HelicalQuad) return true;
+// Whether positions e and i, of i's builder, may share one matrix as far as their slices go: a helical
+// quadrupole's slice after the first is turned by the helix from its element's first slice, which no table of its
+// own holds, so only first slices share theirs.
+bool SlicesShare(Builder builder, int e, int i) {
+    if (builder != Builder::HelicalQuad) return true;
     THelicalSlice a, b;
     return HelicalSliceOf(e, 0, a) && HelicalSliceOf(i, 0, b) && a.First == e && b.First == i;
 }
@@ -179,8 +179,12 @@ public:
     template <class Marks>
     void KeepSameUnits(Marks& reuse) {
         ForEachDefinitionTable([&](const auto& t) {
+            // The series index found each earlier position by the candidate's name and roll.
+            if (static_cast<const void*>(&t) == &UnitName || static_cast<const void*>(&t) == &RollAngle) return;
+            // The candidates before the first that differs stay where they are; those behind it move up.
             int kept = 0;
-            for (int c = 0; c < count_; ++c)
+            while (kept < count_ && EqualAt(t, first_[kept], pos_[kept])) ++kept;
+            for (int c = kept + 1; c < count_; ++c)
                 if (EqualAt(t, first_[c], pos_[c])) {
                     pos_[kept] = pos_[c];
                     first_[kept] = first_[c];
@@ -226,7 +230,7 @@ bool ReuseEarlierMatrix(int i) {
     if (UnitName[i] == BlankName) return false;
     for (int e = 1; e < i; ++e) {
         if (UnitName[e] == UnitName[i] && RollAngle[e] == RollAngle[i]) {
-            if (!SameUnit(e, i) || !SlicesShare(e, i)) return false;
+            if (!SameUnit(e, i) || !SlicesShare(DispatchOf(UnitType[i].view()).builder, e, i)) return false;
             CopyElemMatrix(e, i);
             return true;
         }
@@ -265,7 +269,7 @@ void ElemMatrices(bool withKicks) {
         const bool named = !(UnitName[i] == BlankName) && RollAngle[i] == RollAngle[i];  // a NaN roll never matches
         const int first = named ? pass->index.FirstOrRecord(i) : 0;
         const bool tryReuse = d.reuse == Reuse::Always || (d.reuse == Reuse::ConstantEnergy && constantEnergy);
-        if (tryReuse && first != 0 && SlicesShare(first, i)) pass->candidates.Add(i, first);
+        if (tryReuse && first != 0 && SlicesShare(d.builder, first, i)) pass->candidates.Add(i, first);
     }
     pass->candidates.KeepSameUnits(pass->reuse);
     // The first position of a series is never a candidate, so it is built before the positions that copy it;

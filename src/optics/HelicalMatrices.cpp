@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
@@ -108,9 +109,11 @@ void HelicalQuadMatrix(int i, double AoverM) {
     if (s.Roll != 0.0) ApplyRoll(i, s.Roll);
 }
 
-bool HelicalSliceOf(int p, int setsOf, THelicalSlice& s) {
-    const bool electric = UnitType[p] == "EHELQ";
-    if (!(electric || UnitType[p] == "MHELQ")) return false;
+namespace {
+
+// The slice of the helical quadrupole at p, of the electric kind or not; false where its period is 0. Kept out of
+// line, so that the test of the other units' types takes no set-up of its own.
+[[gnu::noinline]] bool HelicalSliceOfType(int p, int setsOf, bool electric, THelicalSlice& s) {
     // The element's period, slices and first slice are the lattice's (a reduced row may be renamed, or stand
     // apart from the element's other slices).
     const int g = setsOf > 0 ? setsOf : p;
@@ -127,6 +130,15 @@ bool HelicalSliceOf(int p, int setsOf, THelicalSlice& s) {
     // The axes turned on by the helix over the slices before it.
     s.Roll = RollAngle[first] + (slice - 1) * std::numbers::pi * length / s.Period;
     return true;
+}
+
+}  // namespace
+
+bool HelicalSliceOf(int p, int setsOf, THelicalSlice& s) {
+    const std::string_view type = UnitType[p].view();
+    const bool electric = type == "EHELQ";
+    if (!(electric || type == "MHELQ")) return false;
+    return HelicalSliceOfType(p, setsOf, electric, s);
 }
 
 }  // namespace latticor

@@ -175,7 +175,7 @@ bool PropagationRange(int& a, int& b, int& status) {
 int ScatterGroupAt(int i, int& set) {
     set = -1;
     int count = 1;
-    if (UnitType[i] == "SCATR" && ScatterersOn) {
+    if (ScatterersOn && UnitType[i] == "SCATR") {
         set = ScatterSetOfUnit(i);
         const int parity = ScatterGroupParity(i);
         while (i + count <= UnitCount && ScatterGroupParity(i + count) == parity) ++count;

@@ -2,7 +2,9 @@
 #include "optics/LatticeProducts.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string_view>
 
@@ -53,16 +55,20 @@ void PremultUncoupled(std::size_t o, TMatrix6& M) {
 
 namespace {
 
+constexpr std::uint64_t SignBit = std::uint64_t(1) << 63;
+
 // M := R(i) x M; true when unit i couples nothing and keeps dp/p (R61..R65 zero, R66 one), so that its plane
 // blocks multiply the decoupled product exactly as its full matrix multiplies those entries of the full product.
 bool PremultReportingPlain(int i, TMatrix6& M) {
     if (i < PosTable::low || i > PosTable::high) ThrowRangeError(i, PosTable::low, PosTable::high);
     const std::size_t o = static_cast<std::size_t>(i - PosTable::low);
-    auto at = [o](const PosTable& t) { return std::fabs(t.begin()[o]); };
-    // Most units couple nothing: their product has a fixed pattern. A NaN entry takes the full product.
-    const double coupling = at(R13) + at(R14) + at(R15) + at(R23) + at(R24) + at(R25) + at(R31) + at(R32) +
-                            at(R35) + at(R41) + at(R42) + at(R45) + at(R61) + at(R62) + at(R63) + at(R64);
-    if (coupling == 0) {
+    // Most units couple nothing: their product has a fixed pattern. The coupling entries are all zeros exactly
+    // where their bits but the signs are; a NaN entry takes the full product.
+    auto bits = [o](const PosTable& t) { return std::bit_cast<std::uint64_t>(t.begin()[o]); };
+    const std::uint64_t coupling = bits(R13) | bits(R14) | bits(R15) | bits(R23) | bits(R24) | bits(R25) |
+                                   bits(R31) | bits(R32) | bits(R35) | bits(R41) | bits(R42) | bits(R45) |
+                                   bits(R61) | bits(R62) | bits(R63) | bits(R64);
+    if ((coupling & ~SignBit) == 0) {
         PremultUncoupled(o, M);
         return R65.begin()[o] == 0 && R66.begin()[o] == 1;
     }
@@ -178,8 +184,10 @@ double UnitDeterminantScale(double a, double b, double c, double d) {
 
 }  // namespace
 
+bool PlaneBlocksScaled() { return CouplingScanned() && !RotationPlanesPresent; }
+
 std::array<double, 2> PlaneBlockScales(int i) {
-    if (!CouplingScanned() || RotationPlanesPresent || i > UnitCount || !PlaneKeepingKind(i) ||
+    if (!PlaneBlocksScaled() || i > UnitCount || !PlaneKeepingKind(i) ||
         std::fabs(R13[i]) + std::fabs(R14[i]) + std::fabs(R23[i]) + std::fabs(R24[i]) == 0.0)
         return {1.0, 1.0};
     return {UnitDeterminantScale(R11[i], R12[i], R21[i], R22[i]),

@@ -58,6 +58,9 @@ bool CouplingUnitAsDrift(int i);
 // symplectic as the Twiss functions need and the functions carried around a ring close on the periodic ones; 1
 // for every other unit (and position past the last unit, and before the lattice scan found coupling).
 std::array<double, 2> PlaneBlockScales(int i);
+// Whether PlaneBlockScales may give a factor other than 1 on the lattice as scanned: coupling found, no rotated
+// units.
+bool PlaneBlocksScaled();
 // The roll [rad] of the magnet at i against the lattice: its unit's, less the roll of its unit against the
 // magnet's own frame that a path kept by the rebuild about an off-axis orbit holds.
 double MagnetOwnRoll(int i);

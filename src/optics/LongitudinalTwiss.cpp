@@ -48,20 +48,24 @@ void SetScatterLongGrowth(TScatterLongGrowthFn fn) { LongGrowth = fn; }
 // when the tables hold that slot (not for a lattice of MaxPositions - 2 units).
 void PeriodicLongTwiss(double& cosS) {
     const int n = UnitCount;
-    RefuseSingularLongBlocks();
     TMatrix6 M;
     LongProductRange(1, n, M);
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 6; ++c)
             if (r < 5 || c < 5) M(r, c) = 0;
-    if (n + 3 <= MaxPositions) StoreElemMatrix(M, n + 3);
-    LongPeriodicSolution = false;
     // A cavity that makes up the radiation loss damps the turn (det = p0 / p1 < 1); the Twiss functions belong
     // to the block scaled to det 1, as the propagation divides each step by its det.
     const double det = M(5, 5) * M(6, 6) - M(5, 6) * M(6, 5);
     const double scale = det > 0 ? 1 / std::sqrt(det) : 1.0;
     const double m55 = scale * M(5, 5), m56 = scale * M(5, 6), m66 = scale * M(6, 6);
-    cosS = (m55 + m66) / 2;
+    const double c = (m55 + m66) / 2;
+    // The units are looked through before anything is written, where the block gives no solution or may be
+    // singular.
+    if (!(std::fabs(c) < 1) || !OneTurnBlockInvertible(M(5, 5), M(5, 6), M(6, 5), M(6, 6)))
+        RefuseSingularLongBlocks();
+    if (n + 3 <= MaxPositions) StoreElemMatrix(M, n + 3);
+    LongPeriodicSolution = false;
+    cosS = c;
     if (std::fabs(cosS) >= 1) return;
     const double s = std::copysign(std::sqrt(1 - cosS * cosS), m56);
     BetaLong[1] = m56 / s;

@@ -17,7 +17,7 @@ void SetScatterLongGrowth(TScatterLongGrowthFn fn);
 // Forms the longitudinal one-turn block with the dispersion-corrected R56 (stored in slot N+3 when the tables
 // hold it) and returns its half trace cosS; when |cosS| < 1 the periodic BetaLong[1], AlphaLong[1] of that block are written. Sets
 // LongPeriodicSolution. A unit whose longitudinal block is singular is refused (RefuseSingularLongBlocks) before
-// anything is written.
+// anything is written, where the one-turn block gives no solution or is not plainly invertible.
 void PeriodicLongTwiss(double& cosS);
 // Propagates the longitudinal functions from a through b (a = b: 1..N) and sets TuneY. status 1 done,
 // 2 refused (b < a, nothing written), 3 an absorber stopped the beam.

@@ -89,11 +89,6 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
 
 double BendFringeExtent(int i, TBendFace face) { return 2.0 * HalfGap[i] * FaceFringeInt(i, face); }
 
-double BendFringeCorrection(int i, TBendFace face, double h, double e) {
-    const double s = std::sin(e);
-    return BendFringeExtent(i, face) * h * (1.0 + s * s) / std::cos(e);
-}
-
 void SetPathLengthRow(TMatrix6& M, double r56) {
     M(5, 1) = -M(2, 6);
     M(5, 2) = -M(1, 6);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "core/FaceFringe.h"
 #include "optics/MatrixStore.h"
@@ -32,11 +33,32 @@ void SetPathLengthRow(TMatrix6& M, double r56);
 // The fringe extent 2 g Fint [m] of one pole face of the bend at position i, g the half gap and Fint that face's
 // own fringe integral.
 double BendFringeExtent(int i, TBendFace face);
+// 1 + sin^2 e and cos e of the angle e of a pole face. The bends of a lattice come in families of a few face
+// angles, which the matrices, integrals and chromaticity take unit after unit: each face keeps its last angle's.
+inline void FaceAngleTerms(TBendFace face, double e, double& onePlusSin2, double& cosine) {
+    struct Kept {
+        double e = 0, onePlusSin2 = 1, cosine = 1;  // those of e = 0
+    };
+    static Kept kept[2];
+    Kept& k = kept[face == TBendFace::Entry ? 0 : 1];
+    if (!(e == k.e)) {
+        const double s = std::sin(e);
+        k = {e, 1.0 + s * s, std::cos(e)};
+    }
+    onePlusSin2 = k.onePlusSin2;
+    cosine = k.cosine;
+}
+
 // The fringe-field correction psi [rad] of one pole face, of angle e [rad], of the bend at position i for the
-// curvature h [1/m]: 2 g Fint h (1 + sin^2 e) / cos e (Brown, SLAC-75, as MAD-X's TWISS has it), which the
-// face's vertical lens takes off e. A particle of another momentum or crossing the face at another angle takes it
-// for its own curvature and crossing angle (the passage's FringeTangent).
-double BendFringeCorrection(int i, TBendFace face, double h, double e);
+// curvature h [1/m]: 2 g Fint h (1 + sin^2 e) / cos e (Brown, SLAC-75, as MAD-X's TWISS has it), g the half gap
+// and Fint that face's own fringe integral, which the face's vertical lens takes off e. A particle of another
+// momentum or crossing the face at another angle takes it for its own curvature and crossing angle (the passage's
+// FringeTangent).
+inline double BendFringeCorrection(int i, TBendFace face, double h, double e) {
+    double onePlusSin2 = 0, cosine = 0;
+    FaceAngleTerms(face, e, onePlusSin2, cosine);
+    return BendFringeExtent(i, face) * h * onePlusSin2 / cosine;
+}
 
 // Gauss-Legendre nodes and weights on [-1, 1], 8 points (exact for polynomials up to degree 15).
 inline constexpr std::array<double, 8> GaussNodes = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,

@@ -1,6 +1,8 @@
 // The singular one-turn matrix refused with the first unit that makes it singular.
 #include "optics/OneTurnCheck.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -14,7 +16,8 @@ namespace latticor {
 namespace {
 
 // A determinant of a unit's matrix is a ratio of momenta, far from 0: below this, or not a number, the matrix has
-// no inverse. (The product's own determinant is no test: an unstable ring's grows too large to be computed.)
+// no inverse. (The product's own determinant tells only where to look: an unstable ring's grows too large to be
+// computed, and behind a singular unit it holds the product's rounding.)
 constexpr double SingularDeterminant = 1e-12;
 
 bool Singular(double det) { return !(std::fabs(det) > SingularDeterminant); }
@@ -49,6 +52,21 @@ std::string UnitAndLattice(int unit, const std::string& before, const std::strin
 }
 
 }  // namespace
+
+bool OneTurnBlockInvertible(const double (&m)[16]) {
+    // The 24 products m[0][p0] m[1][p1] m[2][p2] m[3][p3] over the permutations p, each with its sign.
+    std::array<int, 4> p = {0, 1, 2, 3};
+    double det = 0, terms = 0;
+    do {
+        int inversions = 0;
+        for (int r = 0; r < 4; ++r)
+            for (int q = r + 1; q < 4; ++q) inversions += p[r] > p[q] ? 1 : 0;
+        const double t = m[p[0]] * m[4 + p[1]] * m[8 + p[2]] * m[12 + p[3]];
+        det += inversions % 2 == 0 ? t : -t;
+        terms += std::fabs(t);
+    } while (std::next_permutation(p.begin(), p.end()));
+    return OneTurnDeterminantPlain(det, terms);
+}
 
 bool SingularPlaneBlock(double a, double b, double c, double d) { return Singular(Det2(a, b, c, d)); }
 

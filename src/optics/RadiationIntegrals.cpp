@@ -70,7 +70,7 @@ void RadiationIntegralsBends(double& I1, double& I2, double& I3) {
                 I2 += h * h * L;
                 I3 += std::fabs(h * h * h) * L;
             }
-        } else if (IsElectricDipole(i)) {
+        } else if (t == "EPOLE" && IsElectricDipole(i)) {
             const double h = MultipoleOrder[i] == 1 ? CurvatureX(i) : CurvatureZ(i);
             I2 += h * h * L;
             I3 += std::fabs(h * h * h) * L;
@@ -234,15 +234,18 @@ bool FrameBend(int i, FramedBend& b) {
     if (t != "RBEND" && t != "SBEND") return false;
     BendFrame& F = b.F;
     F.horizontal = BendAngleX[i] != 0;
-    b.h = F.horizontal ? CurvatureX(i) : CurvatureZ(i);
-    if (b.h == 0) return false;
-    F.c = std::cos(RollAngle[i]), F.s = std::sin(RollAngle[i]);
-    // The faces' lenses of each curvature of the unit, in its own frame as its matrix has them.
     const double hu[2] = {CurvatureX(i), CurvatureZ(i)};
+    b.h = F.horizontal ? hu[0] : hu[1];
+    if (b.h == 0) return false;
+    // An unrolled bend (cos 0 = 1, sin(+-0) = +-0) takes no sine or cosine.
+    const double roll = RollAngle[i];
+    F.c = roll == 0 ? 1.0 : std::cos(roll), F.s = roll == 0 ? roll : std::sin(roll);
+    b.tan1 = TanSafe(EdgeAngle1[i]), b.tan2 = TanSafe(EdgeAngle2[i]);
+    // The faces' lenses of each curvature of the unit, in its own frame as its matrix has them.
     b.lenses = 0;
     for (int c = 0; c < 2; ++c) {
         double qBend = 0, qOther = 0;
-        if (hu[c] == 0 || !PoleFaceLenses(i, TBendFace::Entry, hu[c], EdgeAngle1[i], qBend, qOther)) continue;
+        if (hu[c] == 0 || !PoleFaceLenses(i, TBendFace::Entry, hu[c], EdgeAngle1[i], b.tan1, qBend, qOther)) continue;
         // qBend acts in the curvature's own plane: x_u for CurvatureX, z_u for CurvatureZ.
         const bool inT = (c == 0) == F.horizontal;
         b.qt[b.lenses] = inT ? qBend : qOther;
@@ -252,7 +255,6 @@ bool FrameBend(int i, FramedBend& b) {
     const double kq = QuadKOf(i);
     b.k = F.horizontal ? kq : -kq;  // bend-plane gradient in the horizontal sign rule
     b.L = UnitLength[i];
-    b.tan1 = TanSafe(EdgeAngle1[i]), b.tan2 = TanSafe(EdgeAngle2[i]);
     b.f = BodyOf(b.h * b.h - b.k, b.L);
     return true;
 }

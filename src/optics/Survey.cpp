@@ -444,7 +444,7 @@ double CompactionIntegral() {
             // obeys D'' + K D = -h, so its integral enters with the opposite sign.
             if (BendAngleX[i] != 0) ix += UnitFrameIntDisp(i, true) * CurvatureX(i);
             if (BendAngleZ[i] != 0) iz -= UnitFrameIntDisp(i, false) * CurvatureZ(i);
-        } else if (type == "EBEND" || IsElectricDipole(i)) {
+        } else if (type == "EBEND" || (type == "EPOLE" && IsElectricDipole(i))) {
             // The time of flight through the potential weighs the offset by (2 - beta^2) h: the path's h and the
             // velocity's h / gamma^2 of the kinetic energy the potential takes there (EBendMatrix's path row).
             // The bend plane is its matrix's.

@@ -181,16 +181,20 @@ void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13,
                          double M22, double M23, double M24, double M31, double M32, double M33, double M34,
                          double M41, double M42, double M43, double M44) {
     const double M[16] = {M11, M12, M13, M14, M21, M22, M23, M24, M31, M32, M33, M34, M41, M42, M43, M44};
-    RefuseSingularTransverse();
     Frame f;
     Block2 A, B;
-    if (!Decompose(M, f, A, B)) {
+    const bool decomposed = Decompose(M, f, A, B);
+    double b1 = 0, a1 = 0, b2 = 0, a2 = 0;
+    const bool modes = decomposed && PeriodicMode(A, b1, a1) && PeriodicMode(B, b2, a2);
+    // The units are looked through before anything is written, where the block gives no solution or may be
+    // singular.
+    if (!modes || !OneTurnBlockInvertible(M)) RefuseSingularTransverse();
+    if (!decomposed) {
         status = 3;
         return;
     }
     StoreFrame(p, f);
-    double b1, a1, b2, a2;
-    if (!PeriodicMode(A, b1, a1) || !PeriodicMode(B, b2, a2)) {
+    if (!modes) {
         status = 3;
         return;
     }
@@ -286,40 +290,72 @@ double ModeAdvance(const TMatrix6& U, int row, int col, double beta0, double alp
     return HalfTurnAngle(s, c);
 }
 
-// The phases of one mode from the advances of units 1..N (index = unit). A unit of zero length is a thin lens in
-// each mode (K12 = 0 but for rounding); where its block is -K (the planes exchanged by a rotation of -pi/2 or
-// pi/2 give -I) the sign belongs to the mode's coordinate, and its advance of about pi is taken as the one of
-// about 0, so that the mode phase goes on through the unit, as MAD-X's does. Such half turns come in pairs
-// wherever a rotation is undone; over a periodic lattice with an odd number of them the last one is kept, so
-// that the mode tune keeps the one-turn map's fractional part.
+// The phases of one mode from the advances of units 1..N (index = unit). A rotation of the planes (ROTPL) turns the
+// coordinates, not the motion: where it reverses a mode's coordinate (its block is -I, as a rotation by pi gives
+// both modes and one by -pi/2 or pi/2 the mode it takes into the other plane) its advance of about pi belongs to
+// the coordinate, and is taken as the one of about 0, so that the mode phase goes on through the unit, as MAD-X's
+// does. Such half turns come in pairs wherever a rotation is undone; over a periodic lattice with an odd number of
+// them the last one is kept, so that the mode tune keeps the one-turn map's fractional part. Every other unit
+// advances each mode by what its matrix does, a thin user matrix of a section's phase advance included.
 void AccumulatePhases(const std::vector<double>& advance, bool periodic, PosTable& mu) {
     const int N = UnitCount;
     constexpr double quarter = std::numbers::pi / 2;
+    const auto halfTurn = [&advance](int i) {
+        return std::fabs(advance[static_cast<std::size_t>(i)]) > quarter && UnitType[i] == "ROTPL";
+    };
     int last = 0, count = 0;
     for (int i = 1; i <= N; ++i)
-        if (UnitLength[i] == 0 && std::fabs(advance[static_cast<std::size_t>(i)]) > quarter) last = i, ++count;
+        if (halfTurn(i)) last = i, ++count;
     mu[1] = 0;
     for (int i = 1; i <= N; ++i) {
         double a = advance[static_cast<std::size_t>(i)];
-        if (UnitLength[i] == 0 && std::fabs(a) > quarter && !(periodic && count % 2 == 1 && i == last))
-            a -= std::copysign(std::numbers::pi, a);
+        if (halfTurn(i) && !(periodic && count % 2 == 1 && i == last)) a -= std::copysign(std::numbers::pi, a);
         mu[i + 1] = mu[i] + a;
     }
+}
+
+// Rows 1 and 3 of U = Q M R, and in each only the columns col and col + 1 of the mode it maps (col1 for row 1,
+// col3 for row 3), each entry summed as the products of MultiplyMatrixN take it, (Q M) R.
+void ModeRows(const TMatrix6& Q, const TMatrix6& M, const TMatrix6& R, int col1, int col3, TMatrix6& U) {
+    for (const int row : {1, 3}) {
+        double QM[4];
+        for (int c = 1; c <= 4; ++c) {
+            double s = 0.0;
+            for (int k = 1; k <= 4; ++k) s += Q(row, k) * M(k, c);
+            QM[c - 1] = s;
+        }
+        const int col = row == 1 ? col1 : col3;
+        for (int c = col; c <= col + 1; ++c) {
+            double s = 0.0;
+            for (int k = 1; k <= 4; ++k) s += QM[k - 1] * R(k, c);
+            U(row, c) = s;
+        }
+    }
+}
+
+// The phase advances of the two modes through each unit, kept for the run (one per unit).
+std::vector<double>& AdvanceStore(int mode) {
+    static std::vector<double> advances[2] = {std::vector<double>(static_cast<std::size_t>(MaxPositions + 1)),
+                                              std::vector<double>(static_cast<std::size_t>(MaxPositions + 1))};
+    return advances[mode - 1];
 }
 
 // Mode phases from the frames of positions 1..N+1 (index = position), of a periodic solution or of a line.
 void ModesFromFrames(const std::vector<Frame>& frames, bool periodic) {
     const int N = UnitCount;
-    std::vector<double> advance1(static_cast<std::size_t>(N + 1)), advance2(static_cast<std::size_t>(N + 1));
+    std::vector<double>& advance1 = AdvanceStore(1);
+    std::vector<double>& advance2 = AdvanceStore(2);
     TMatrix6 Ri = FrameMatrix(frames[1], false);
     for (int i = 1; i <= N; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const Frame& here = frames[k];
         const Frame& next = frames[k + 1];
-        TMatrix6 U = FrameMatrix(next, true), Mi;
+        TMatrix6 U, Mi;
         LoadElemMatrix4(i, Mi);
-        MultiplyMatrixN(4, Mi, U);
-        MultiplyMatrixN(4, Ri, U);
+        // Each mode's row at i + 1 is 1 or 3, the first rows of the two blocks.
+        const int col1 = Mode1Row(next) == 1 ? Mode1Row(here) : Mode2Row(here);
+        const int col3 = Mode1Row(next) == 3 ? Mode1Row(here) : Mode2Row(here);
+        ModeRows(FrameMatrix(next, true), Mi, Ri, col1, col3, U);
         advance1[k] = ModeAdvance(U, Mode1Row(next), Mode1Row(here), BetaX[i], AlphaX[i], BetaX[i + 1]);
         advance2[k] = ModeAdvance(U, Mode2Row(next), Mode2Row(here), BetaZ[i], AlphaZ[i], BetaZ[i + 1]);
         Ri = FrameMatrix(next, false);

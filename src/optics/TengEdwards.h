@@ -25,7 +25,8 @@ bool NormalModeFrame(const TMatrix6& T, TMatrix6& R);
 bool ModeBetaMatrices(int p, TMatrix6& B1, TMatrix6& B2);
 
 // Periodic parameters at position p from the one-turn 4x4 block (row-major). status 1 done, 3 unstable; a
-// lattice with a singular unit block is refused (RefuseSingularTransverse) before anything is written.
+// lattice with a singular unit block is refused (RefuseSingularTransverse) before anything is written, where the
+// block gives no solution or is not plainly invertible.
 void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,
                          double M22, double M23, double M24, double M31, double M32, double M33, double M34,
                          double M41, double M42, double M43, double M44);
@@ -35,10 +36,10 @@ void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M
                      double M41, double M42, double M43, double M44);
 // Mode phases of positions 2..N+1 (0 at 1) of the periodic solution and TuneMode1, TuneMode2 (tunes of a closed
 // ring analysed as a ring, otherwise total phase advances [rad]). Each unit's step is taken in (-pi, pi], that
-// of a unit of zero length in (-pi/2, pi/2] (a thin unit whose mode block is -I, where a rotation exchanges
-// the planes, reverses the mode's coordinate and turns no phase; of an odd number of them over the period the
-// last keeps its half turn, so that the tune is the one-turn map's); where a mode changes blocks its phase goes
-// on from the other plane, so the mode phase jumps there as MAD-X's does.
+// of a rotation of the planes (ROTPL) in (-pi/2, pi/2] (where its mode block is -I the rotation reverses the
+// mode's coordinate and turns no phase; of an odd number of them over the period the last keeps its half turn, so
+// that the tune is the one-turn map's); a thin user matrix advances the modes by what its matrix does. Where a
+// mode changes blocks its phase goes on from the other plane, so the mode phase jumps there as MAD-X's does.
 void TengEdwardsModes();
 
 // The coupled ring: periodic solution from the one-turn matrix at fixed momentum (TransverseProductRange), steps

@@ -62,9 +62,12 @@ void StepPlane(const PlaneTables& t, int e, double m11, double m12, double m16, 
     const double beta = t.beta[o], alpha = t.alpha[o], d = t.disp[o], s = t.dispPrime[o];
     const double beta1 = h * (m11 * m11 * beta - 2 * m11 * m12 * alpha + m12 * m12 * g);
     const double alpha1 = h * (-m11 * m21 * beta + (m11 * m22 + m12 * m21) * alpha - m12 * m22 * g);
-    // A unit whose block has no inverse (a zero or undefined matrix) is named, rather than the position behind it.
-    if ((!(beta1 > 0) || !std::isfinite(alpha1)) && SingularPlaneBlock(m11, m12, m21, m22)) RefuseSingularStep(e);
-    CheckBeta(beta1, e + 1);
+    if (!(beta1 > 0) || !std::isfinite(beta1) || !std::isfinite(alpha1)) {
+        // A unit whose block has no inverse (a zero or undefined matrix) is named, rather than the position
+        // behind it.
+        if (SingularPlaneBlock(m11, m12, m21, m22)) RefuseSingularStep(e);
+        CheckBeta(beta1, e + 1);
+    }
     t.beta[o + 1] = beta1;
     t.alpha[o + 1] = alpha1;
     g = (1 + alpha1 * alpha1) / beta1;
@@ -76,8 +79,9 @@ void StepPlane(const PlaneTables& t, int e, double m11, double m12, double m16, 
 // The beam state behind unit e: an RF unit of exit-to-entrance momentum ratio h damps both emittances by 1/h,
 // as the determinant 1/h of its matrix does; every other unit passes them with h = 1.
 void CarryBeamState(int e, double h) {
-    EmittanceX[e + 1] = EmittanceX[e] / h;
-    EmittanceZ[e + 1] = EmittanceZ[e] / h;
+    // x / 1 is x: the units other than RF units take no division.
+    EmittanceX[e + 1] = h == 1.0 ? EmittanceX[e] : EmittanceX[e] / h;
+    EmittanceZ[e + 1] = h == 1.0 ? EmittanceZ[e] : EmittanceZ[e] / h;
     if (!BunchedBeam) MomentumSpread[e + 1] = MomentumSpread[e];
     Transmission[e + 1] = Transmission[e];
 }
@@ -112,25 +116,53 @@ void MarkAbsorberStop(int p, int n) {
 
 void SetScatterTwissGrowth(TScatterTwissGrowthFn fn) { ScatterGrowth = fn; }
 
+namespace {
+
+// The periodic values at position 1 from the decoupled one-turn blocks in slot m.
+[[gnu::always_inline]] inline void SolvePeriodic(int m, double& cosX, double& cosZ) {
+    const double r11 = R11[m], r12 = R12[m], r21 = R21[m], r22 = R22[m];
+    const double r33 = R33[m], r34 = R34[m], r43 = R43[m], r44 = R44[m];
+    const double cz = (r33 + r44) / 2, cx = (r11 + r22) / 2;
+    cosZ = cz;
+    cosX = cx;
+    if (std::fabs(cx) >= 1 || std::fabs(cz) >= 1) return;
+    const double sX = std::copysign(std::sqrt(1 - cx * cx), r12);
+    const double sZ = std::copysign(std::sqrt(1 - cz * cz), r34);
+    BetaX[1] = r12 / sX;
+    AlphaX[1] = (r11 - r22) / (2 * sX);
+    BetaZ[1] = r34 / sZ;
+    AlphaZ[1] = (r33 - r44) / (2 * sZ);
+    // Fixed point of D -> R D + (R16, R26): (1 - R) D = (R16, R26), with det(1 - R) = 2 (1 - cos mu).
+    const double r16 = R16[m], r26 = R26[m], r36 = R36[m], r46 = R46[m];
+    DispX[1] = ((1 - r22) * r16 + r12 * r26) / (2 * (1 - cx));
+    DispPrimeX[1] = ((1 - r11) * r26 + r21 * r16) / (2 * (1 - cx));
+    DispZ[1] = ((1 - r44) * r36 + r34 * r46) / (2 * (1 - cz));
+    DispPrimeZ[1] = ((1 - r33) * r46 + r43 * r36) / (2 * (1 - cz));
+    PeriodicSolution = true;
+}
+
+// The periodic values once the units have been looked through for one that makes the blocks singular (refused).
+// Out of line, so that the solution that needs no look keeps its values in registers.
+[[gnu::noinline]] void SolvePeriodicAfterUnitCheck(int m, double& cosX, double& cosZ) {
+    RefuseSingularPlaneBlocks();
+    SolvePeriodic(m, cosX, cosZ);
+}
+
+}  // namespace
+
 void PeriodicTwiss(double& cosX, double& cosZ) {
     PeriodicSolution = false;
     const int m = UnitCount + 2;
-    RefuseSingularPlaneBlocks();
-    cosZ = (R33[m] + R44[m]) / 2;
-    cosX = (R11[m] + R22[m]) / 2;
-    if (std::fabs(cosX) >= 1 || std::fabs(cosZ) >= 1) return;
-    const double sX = std::copysign(std::sqrt(1 - cosX * cosX), R12[m]);
-    const double sZ = std::copysign(std::sqrt(1 - cosZ * cosZ), R34[m]);
-    BetaX[1] = R12[m] / sX;
-    AlphaX[1] = (R11[m] - R22[m]) / (2 * sX);
-    BetaZ[1] = R34[m] / sZ;
-    AlphaZ[1] = (R33[m] - R44[m]) / (2 * sZ);
-    // Fixed point of D -> R D + (R16, R26): (1 - R) D = (R16, R26), with det(1 - R) = 2 (1 - cos mu).
-    DispX[1] = ((1 - R22[m]) * R16[m] + R12[m] * R26[m]) / (2 * (1 - cosX));
-    DispPrimeX[1] = ((1 - R11[m]) * R26[m] + R21[m] * R16[m]) / (2 * (1 - cosX));
-    DispZ[1] = ((1 - R44[m]) * R36[m] + R34[m] * R46[m]) / (2 * (1 - cosZ));
-    DispPrimeZ[1] = ((1 - R33[m]) * R46[m] + R43[m] * R36[m]) / (2 * (1 - cosZ));
-    PeriodicSolution = true;
+    // A unit that makes the one-turn matrix singular is looked for only where the blocks give no solution or are
+    // not plainly invertible; the refusal comes before anything is written.
+    const double r11 = R11[m], r12 = R12[m], r21 = R21[m], r22 = R22[m];
+    const double r33 = R33[m], r34 = R34[m], r43 = R43[m], r44 = R44[m];
+    if (!(std::fabs((r11 + r22) / 2) < 1 && std::fabs((r33 + r44) / 2) < 1) ||
+        !OneTurnBlockInvertible(r11, r12, r21, r22) || !OneTurnBlockInvertible(r33, r34, r43, r44)) [[unlikely]] {
+        SolvePeriodicAfterUnitCheck(m, cosX, cosZ);
+        return;
+    }
+    SolvePeriodic(m, cosX, cosZ);
 }
 
 void PropagateTwiss(int a, int b, int& status) {
@@ -150,6 +182,7 @@ void PropagateTwiss(int a, int b, int& status) {
     const double *r11 = R11.begin(), *r12 = R12.begin(), *r16 = R16.begin(), *r21 = R21.begin(),
                  *r22 = R22.begin(), *r26 = R26.begin(), *r33 = R33.begin(), *r34 = R34.begin(),
                  *r36 = R36.begin(), *r43 = R43.begin(), *r44 = R44.begin(), *r46 = R46.begin();
+    const bool scaled = PlaneBlocksScaled();
     int i = a;
     while (i <= b) {
         if (CouplingUnitAsDrift(i)) {
@@ -166,9 +199,14 @@ void PropagateTwiss(int a, int b, int& status) {
             const bool rf = IsRFUnit(e);
             const double h = rf ? RFDampingFactor(e, "Twiss functions") : 1.0;
             const std::size_t o = SlotOf(e);
-            const std::array<double, 2> f = PlaneBlockScales(e);
-            StepPlane(tx, e, f[0] * r11[o], f[0] * r12[o], r16[o], f[0] * r21[o], f[0] * r22[o], r26[o], h, gX);
-            StepPlane(tz, e, f[1] * r33[o], f[1] * r34[o], r36[o], f[1] * r43[o], f[1] * r44[o], r46[o], h, gZ);
+            if (scaled) {
+                const std::array<double, 2> f = PlaneBlockScales(e);
+                StepPlane(tx, e, f[0] * r11[o], f[0] * r12[o], r16[o], f[0] * r21[o], f[0] * r22[o], r26[o], h, gX);
+                StepPlane(tz, e, f[1] * r33[o], f[1] * r34[o], r36[o], f[1] * r43[o], f[1] * r44[o], r46[o], h, gZ);
+            } else {
+                StepPlane(tx, e, r11[o], r12[o], r16[o], r21[o], r22[o], r26[o], h, gX);
+                StepPlane(tz, e, r33[o], r34[o], r36[o], r43[o], r44[o], r46[o], h, gZ);
+            }
             CarryBeamState(e, h);
         }
         if (set != -1 && !(AuxScatterSets[set].Material == "Vacuum")) {

@@ -14,7 +14,8 @@ void SetScatterTwissGrowth(TScatterTwissGrowthFn fn);
 
 // Periodic start values at position 1 from the decoupled one-turn matrix in slot N+2. cosX, cosZ: the half
 // traces, returned in every case. Sets PeriodicSolution; writes nothing when a half trace has magnitude >= 1. A
-// one-turn matrix made singular by a unit is refused (RefuseSingularPlaneBlocks) before anything is written.
+// one-turn matrix made singular by a unit is refused (RefuseSingularPlaneBlocks) before anything is written; the
+// units are looked through only where a half trace is not below 1 or a block is not plainly invertible.
 void PeriodicTwiss(double& cosX, double& cosZ);
 
 // Propagates the values at position a through units a..b (a = b: the whole lattice 1..N). status 1 done,

@@ -10,6 +10,7 @@
 #include "OpticsTestSupport.h"
 #include "CoupledTestLattice.h"
 #include "TwissTestLattices.h"
+#include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "optics/ElementMatrices.h"
 #include "optics/LatticeProducts.h"
@@ -225,6 +226,103 @@ TEST_F(TengEdwardsTest, UncoupledRingGivesTheUncoupledOptics) {
     }
     ExpectClose(TuneMode1, qx, 1e-12, 0, "tune 1");
     ExpectClose(TuneMode2, qz, 1e-12, 0, "tune 2");
+}
+
+// The coupled lattice of the thin-section test: a drift, section A, a skew quadrupole, a drift, section B, a drift,
+// with a rotation of the planes by pi in front when rotated. Each section is three FODO cells of thick quadrupoles
+// and drifts, 2.1 rad in x and 1.8 rad in z, or, where matrices are given, a user matrix of zero length (MATRX)
+// holding that section's matrix.
+// first and last: the units of each section.
+void BuildThinSectionLattice(const TMatrix6* matrices, bool rotated, int (&first)[2], int (&last)[2]) {
+    ResetAllTables();
+    SetProtonBeam(1.0);
+    int i = 0;
+    if (rotated) {
+        AddUnit(++i, "ROTPL", "ROT", 0);
+        RollAngle[i] = std::numbers::pi;
+    }
+    for (int s = 0; s < 2; ++s) {
+        AddUnit(++i, "DRIFT", "D0", 0.7);
+        first[s] = i + 1;
+        if (matrices != nullptr) {
+            const std::string name = s == 0 ? "SA" : "SB";
+            AddUnit(++i, "MATRX", name, 0);
+            AuxMatrixSets[s + 1].Name = name;
+            for (int k = 0; k < 36; ++k)
+                AuxMatrixSets[s + 1].Matrix[k + 1] = matrices[s].m[static_cast<std::size_t>(k)];
+        } else {
+            for (int c = 0; c < 3; ++c)
+                for (const double k : {-1.3, 1.25}) {
+                    AddUnit(++i, "QUADR", k < 0 ? "QF" : "QD", 0.4);
+                    QuadK[i] = k;
+                    AddUnit(++i, "DRIFT", "D", 1.0);
+                }
+        }
+        last[s] = i;
+        if (s == 0) {
+            AddUnit(++i, "SKEWQ", "SQ", 0.2);
+            SkewQuadK[i] = 0.15;
+        }
+    }
+    AddUnit(++i, "DRIFT", "D0", 0.3);
+    WorkingWindow = "ring";
+    ClosedRing = true;
+    ScanLatticeContents();
+    ElemMatrices(false);
+}
+
+// A section of phase advance given as a thin user matrix is a section of that advance: a coupled ring and a coupled
+// line with two such matrices of some 2 rad in each mode have, behind each, the mode phases and tunes of the same
+// sections built of their quadrupoles and drifts; a rotation of the planes by pi keeps the ring's half tune.
+TEST_F(TengEdwardsTest, ThinUserMatricesAdvanceTheModesByTheirSections) {
+    struct Case {
+        const char* what;
+        bool line, rotated;
+    };
+    const Case cases[] = {{"ring", false, false}, {"ring turned by pi", false, true}, {"line", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int first[2], last[2];
+        // The road on the lattice in the tables: the mode phases at the entrances of the units outside the sections
+        // and at the sections' exits, and the mode tunes (a line's total phases).
+        const auto road = [&c, &first, &last](std::vector<double>& phases) {
+            int status = 0, failedAt = 0;
+            if (c.line) {
+                // The cells' periodic values, carried back through the first drift.
+                BetaX[1] = 3.6847, AlphaX[1] = -0.9997, BetaZ[1] = 5.2537, AlphaZ[1] = 1.3613;
+                TengEdwardsLine(status, failedAt);
+            } else {
+                TengEdwardsRing(status, failedAt);
+            }
+            ASSERT_EQ(status, 1) << failedAt;
+            phases.clear();
+            for (int p = 1; p <= UnitCount + 1; ++p) {
+                const bool inside = (p > first[0] && p <= last[0]) || (p > first[1] && p <= last[1]);
+                if (!inside) phases.insert(phases.end(), {MuX[p], MuZ[p]});
+            }
+            phases.insert(phases.end(), {TuneMode1, TuneMode2});
+        };
+        BuildThinSectionLattice(nullptr, c.rotated, first, last);
+        std::vector<double> units;
+        ASSERT_NO_FATAL_FAILURE(road(units));
+        TMatrix6 sections[2];
+        for (int s = 0; s < 2; ++s) {
+            MatrixProductRange(first[s], last[s], sections[s]);
+            // Each section turns each mode by more than a quarter turn and less than a half (2.1 and 1.8 rad).
+            for (const PosTable* mu : {&MuX, &MuZ}) {
+                const double advance = (*mu)[last[s] + 1] - (*mu)[first[s]];
+                EXPECT_GT(advance, std::numbers::pi / 2) << s;
+                EXPECT_LT(advance, std::numbers::pi) << s;
+            }
+        }
+        BuildThinSectionLattice(sections, c.rotated, first, last);
+        std::vector<double> matrices;
+        ASSERT_NO_FATAL_FAILURE(road(matrices));
+        ASSERT_EQ(matrices.size(), units.size());
+        // The products of the sections' units in another order: rounding.
+        for (std::size_t k = 0; k < units.size(); ++k)
+            ExpectClose(matrices[k], units[k], 0, 1e-9, "value " + std::to_string(k));
+    }
 }
 
 TEST_F(TengEdwardsTest, DecompositionEdgeCases) {
