@@ -43,6 +43,17 @@ std::string Describe(const TOffsets& m) {
     return s.str();
 }
 
+// Saves the lattice as the save of version 4.0 writes it and opens the file again into reset lattice tables.
+void SaveAndOpen(const std::string& file) {
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(file, status, false, 0);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    ReadLatticeFile(file, status, false);
+    ASSERT_EQ(status, 0);
+}
+
 // x, x', z, z', l at the exit of positions first..last tracked from v by the trajectory tracker.
 std::vector<double> Tracked(int first, int last, const std::vector<double>& v, bool coupling = true) {
     OrbitX[2 * first - 1] = v[0], OrbitX[2 * first] = v[1], OrbitZ[2 * first - 1] = v[2];
@@ -247,15 +258,10 @@ TEST_F(MisalignmentTest, AbuttingMagnetsTurnEachAboutItsEntranceAndACutMagnetAsO
         };
         ASSERT_NO_FATAL_FAILURE(build());
         exitRay("as built");
-        SaveFormat = 4.0;
-        int status = -1;
-        WriteLatticeFile(Path("bodies.lat"), status, false, 0);
-        ASSERT_EQ(status, 0);
-        ResetLatticeData(0, false);
-        ReadLatticeFile(Path("bodies.lat"), status, false);
-        ASSERT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(SaveAndOpen(Path("bodies.lat")));
         ASSERT_EQ(UnitCount, 2);
         exitRay("saved and opened");
+        int status = -1;
         SubdivideUnits(status, 1, false, 0.0, 2);
         ASSERT_EQ(status, 1);
         ASSERT_EQ(UnitCount, 4);
@@ -295,14 +301,8 @@ TEST_F(MisalignmentTest, SlicesOfAnElementItsSetDividesTurnAsOneBody) {
             // the slices' steps and frames round apart from the whole cavity's; the fault, each slice turned about
             // its own entrance, is 4e-6 m and 7e-6 rad
             for (int r = 0; r < 4; ++r) ExpectClose(sliced[r], whole[r], 0, 1e-15, "row " + std::to_string(r));
-            SaveFormat = 4.0;
             EXPECT_EQ(WrittenFormat(4.0), count == 1 ? 4.0 : 4.2) << "the second cavity is named a magnet of its own";
-            int status = -1;
-            WriteLatticeFile(Path("cavities.lat"), status, false, 0);
-            ASSERT_EQ(status, 0);
-            ResetLatticeData(0, false);
-            ReadLatticeFile(Path("cavities.lat"), status, false);
-            ASSERT_EQ(status, 0);
+            ASSERT_NO_FATAL_FAILURE(SaveAndOpen(Path("cavities.lat")));
             RFOn = true, ExactLongTracking = exact;
             for (int i = 2; i < UnitCount; ++i) Misalign(i, m);
             ASSERT_NO_FATAL_FAILURE(PrepareMatrices());
