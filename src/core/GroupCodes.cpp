@@ -96,4 +96,14 @@ int SliceNumber(int q, int slices) {
     return n;
 }
 
+bool ContinuesElement(int q) {
+    if (q < 2 || q > MaxPositions) return false;
+    const int kind = KindOf(q);
+    if (kind == 0 || KindOf(q - 1) != kind) return false;
+    const int slices = SliceCount(q, kind);
+    if (slices < 2) return false;
+    const int n = SliceNumber(q, slices);
+    return n > 1 && n == SliceNumber(q - 1, slices) + 1;
+}
+
 }  // namespace latticor

@@ -18,5 +18,9 @@ int HelQuadGroupParity(int i);
 // Slice number (1..slices) of the unit at lattice position q within its element of `slices` slices: 1 plus the
 // directly preceding units of its type, name and group code, at most slices - 1 of them.
 int SliceNumber(int q, int slices);
+// Whether the unit at q is the next slice of the element of the unit before it, an element of the kinds that
+// their sets divide into slices (RF cavities, RFQ cells, scatterers, wigglers, helical magnets): of one kind,
+// name and group code, q's slice number that of q - 1 plus one. False for q < 2.
+bool ContinuesElement(int q);
 
 }  // namespace latticor

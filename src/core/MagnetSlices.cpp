@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/GroupCodes.h"
+
 namespace latticor {
 
 bool SameCutName(std::string_view a, std::string_view b) {
@@ -30,6 +32,10 @@ bool PassesWithoutBody(int q) {
     for (std::string_view k : kinds)
         if (t == k) return true;
     return false;
+}
+
+bool SlicesOfOneMagnet(int q) {
+    return SliceLike(q) && (SliceOfPrevious[q] || PassesWithoutBody(q) || ContinuesElement(q));
 }
 
 void MarkSlicesByNames(int first, int last) {

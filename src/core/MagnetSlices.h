@@ -4,6 +4,9 @@
 // units that could be slices of one magnet by their type and names (SliceLike): a unit renamed, or one that comes
 // to stand after another, begins a magnet of its own whatever its mark says.
 //
+// The slices of an element that its set divides (an RF cavity, RFQ cell, wiggler or helical magnet of several
+// slices) are one magnet by the set, as its optics and RF steps take them, with or without the record.
+//
 // A lattice file names the units that begin a magnet of their own though they follow a unit of their name and
 // type (LatticeBlocks.h); every other such unit is read as a slice of the magnet before it, as the files written
 // before the record was kept are read: the cut magnets they hold stay whole.
@@ -29,8 +32,9 @@ bool SliceLike(int q);
 // scatterers): such units are one whenever they are SliceLike, whatever their marks, and the file names none.
 bool PassesWithoutBody(int q);
 
-// Whether positions q - 1 and q are slices of one magnet.
-inline bool SlicesOfOneMagnet(int q) { return SliceLike(q) && (SliceOfPrevious[q] || PassesWithoutBody(q)); }
+// Whether positions q - 1 and q are slices of one magnet: by the record, by a kind that no misalignment moves, or
+// as slices of one element that its set divides (ContinuesElement, GroupCodes.h), whatever the record says.
+bool SlicesOfOneMagnet(int q);
 
 // Whether position q begins a magnet of its own though it follows a unit of its name and type: what a lattice
 // file names, since a file that does not name it has it as a slice of the magnet before it.

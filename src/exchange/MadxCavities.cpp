@@ -11,6 +11,7 @@
 #include "beam/EnergyProfile.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/NumberText.h"
 #include "core/PhysicalConstants.h"
 #include "core/RfSlices.h"
@@ -62,8 +63,9 @@ bool GivePiModeField(int i, double cellLength) {
 
 // Each RF cavity i at first..UnitCount becomes the structure of its cells[i] cells, each row moved once: the
 // rows behind a cavity move down by the cells added at and before it, and rows p + 1 .. p + n - 1 behind its new
-// place p become its further cells, each 1 / n of its length, of cavity mode 1, misaligned as it is. Returns the
-// cavities' new places with their cells, in lattice order; UnitCount follows.
+// place p become its further cells, each 1 / n of its length, of cavity mode 1, misaligned as it is and slices of
+// its magnet, which a misalignment turns as one body as MAD-X turns the whole cavity (MagnetSlices.h). Returns
+// the cavities' new places with their cells, in lattice order; UnitCount follows.
 std::vector<std::pair<int, int>> SplitIntoCells(int first, const std::vector<int>& cells) {
     std::vector<std::pair<int, int>> placed;
     int shift = 0;
@@ -84,6 +86,7 @@ std::vector<std::pair<int, int>> SplitIntoCells(int first, const std::vector<int
             CopyRowPart(k, p, RowRole::UnitInput);
             CavityMode[k] = 1;
             SyncPhase[k] = 999.0;  // the phase follows from the mode
+            SliceOfPrevious[k] = true;
         }
         for (int k = p; k < p + n; ++k) UnitLength[k] = cell;
         placed.emplace_back(p, n);

@@ -75,6 +75,9 @@ QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f) {
     }
     if (!filters.isEmpty()) {
         d.setNameFilters(filters);
+        // The dialog keeps its filters cleaned (a run of blanks made one, as in "Version 4.0  standard"): a filter
+        // is chosen, and the user's choice found, as the dialog keeps it.
+        if (d.nameFilters().size() == filters.size()) filters = d.nameFilters();
         if (f.FilterIndex >= 1 && f.FilterIndex <= filters.size()) d.selectNameFilter(filters[f.FilterIndex - 1]);
     }
     if (!f.DefaultExt.empty()) d.setDefaultSuffix(ToQ(f.DefaultExt));
@@ -82,14 +85,15 @@ QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f) {
     return filters;
 }
 
-bool RealFileDialog(TFileDialog& f, const std::string* typed) {
+bool RealFileDialog(TFileDialog& f, const std::string* typed, int chosen) {
     const KeyboardReturns back;
     QFileDialog d(back.Opener(), ToQ(f.Title), ToQ(f.InitialDir));
     if (typed) d.setOption(QFileDialog::DontUseNativeDialog, true);
     const QStringList filters = ConfigureFileDialog(d, f);
     bool open = false;  // set when the typed name and Enter left the dialog open
     if (typed) {
-        QTimer::singleShot(0, &d, [&d, &open, typed] {
+        QTimer::singleShot(0, &d, [&d, &open, typed, chosen] {
+            if (chosen >= 1 && chosen <= d.nameFilters().size()) d.selectNameFilter(d.nameFilters()[chosen - 1]);
             QWidget* box = QApplication::focusWidget();
             if (!box || !d.isAncestorOf(box)) box = d.findChild<QLineEdit*>("fileNameEdit");
             if (!box) box = &d;

@@ -224,8 +224,9 @@ void Session::AnswerFileDialog(std::string fileName, int filterIndex) {
 void Session::CancelFileDialog() {
     state_->files.push_back([](TFileDialog&) { return false; });
 }
-void Session::AnswerFileDialogByTyping(std::string name) {
-    state_->files.push_back([name](TFileDialog& d) { return detail::RealFileDialog(d, &name); });
+void Session::AnswerFileDialogByTyping(std::string name, int filterIndex) {
+    state_->files.push_back(
+        [name, filterIndex](TFileDialog& d) { return detail::RealFileDialog(d, &name, filterIndex); });
 }
 void Session::AnswerFileDialog(std::function<bool(TFileDialog&)> answer) { state_->files.push_back(std::move(answer)); }
 

@@ -76,9 +76,10 @@ public:
     // File dialogs: the next Execute returns ok with this file name (and filter index, when > 0).
     void AnswerFileDialog(std::string fileName, int filterIndex = 0);
     void CancelFileDialog();
-    // Or the real dialog a user meets: once it is shown, name is typed into its file-name box and Enter pressed
-    // there, as a user's keys; a dialog that Enter does not close fails the test.
-    void AnswerFileDialogByTyping(std::string name);
+    // Or the real dialog a user meets: once it is shown, the user chooses its filter filterIndex (when > 0), name
+    // is typed into its file-name box and Enter pressed there, as a user's keys; a dialog that Enter does not
+    // close fails the test.
+    void AnswerFileDialogByTyping(std::string name, int filterIndex = 0);
     // Or a function that sees the dialog, may set its fields and returns Execute's result.
     void AnswerFileDialog(std::function<bool(TFileDialog&)> answer);
     // Print and printer set-up dialogs: the next one is accepted with printing into this PDF file, or refused.

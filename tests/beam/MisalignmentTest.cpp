@@ -1,6 +1,6 @@
 // Misaligned units on the trackers' roads: the exit of shifted and turned magnets against MAD-X, field-free units
-// that give back every ray, a cut unit that stays one turned body, and abutting magnets of one series that turn
-// each about its own entrance.
+// that give back every ray, a cut unit that stays one turned body, abutting magnets of one series that turn each
+// about its own entrance, and the slices of an element that its set divides, one body.
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -10,13 +10,18 @@
 
 #include "BeamFixtures.h"
 #include "OrbitFixtures.h"
+#include "beam/EnergyProfile.h"
 #include "beam/ParticleColumns.h"
+#include "beam/PhysicalTables.h"
 #include "beam/Tracker.h"
 #include "beam/UnitSteps.h"
 #include "core/FileTestSupport.h"
+#include "core/GroupCodes.h"
 #include "core/LatticeFile.h"
+#include "core/MagnetSlices.h"
 #include "core/Reset.h"
 #include "core/Subdivision.h"
+#include "optics/ElementMatrices.h"
 
 namespace latticor::testing {
 namespace {
@@ -36,6 +41,17 @@ std::string Describe(const TOffsets& m) {
     std::ostringstream s;
     s << "dx " << m.X << " dz " << m.Z << " theta " << m.XAngle << " phi " << m.ZAngle << " psi " << m.Tilt;
     return s.str();
+}
+
+// Saves the lattice as the save of version 4.0 writes it and opens the file again into reset lattice tables.
+void SaveAndOpen(const std::string& file) {
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(file, status, false, 0);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    ReadLatticeFile(file, status, false);
+    ASSERT_EQ(status, 0);
 }
 
 // x, x', z, z', l at the exit of positions first..last tracked from v by the trajectory tracker.
@@ -242,21 +258,102 @@ TEST_F(MisalignmentTest, AbuttingMagnetsTurnEachAboutItsEntranceAndACutMagnetAsO
         };
         ASSERT_NO_FATAL_FAILURE(build());
         exitRay("as built");
-        SaveFormat = 4.0;
-        int status = -1;
-        WriteLatticeFile(Path("bodies.lat"), status, false, 0);
-        ASSERT_EQ(status, 0);
-        ResetLatticeData(0, false);
-        ReadLatticeFile(Path("bodies.lat"), status, false);
-        ASSERT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(SaveAndOpen(Path("bodies.lat")));
         ASSERT_EQ(UnitCount, 2);
         exitRay("saved and opened");
+        int status = -1;
         SubdivideUnits(status, 1, false, 0.0, 2);
         ASSERT_EQ(status, 1);
         ASSERT_EQ(UnitCount, 4);
         exitRay("each magnet cut again");
     }
     EXPECT_EQ(rows, 4) << "every reference ray read";
+}
+
+TEST_F(MisalignmentTest, SlicesOfAnElementItsSetDividesTurnAsOneBody) {
+    // An RF cavity of three slices, its rows typed one after the other as the slices of its set, misaligned as a
+    // whole, is the one body of the whole cavity, whose exit is where the cavity's own exit goes: as the cavity of
+    // one slice with the same steps, on either RF road. Two such cavities of one name side by side are two bodies,
+    // each turned about its own entrance as two cavities of one slice; each holds through a save and an open.
+    FillPhysicalTables();
+    InstallRFStepRoutines();
+    const TOffsets m = {1e-3, -5e-4, 2e-3, -1e-3, 0.02};
+    const std::vector<double> ray = {1e-3, 1e-4, -5e-4, 2e-4, 0};
+    const auto cavities = [&](int count, int slices, bool exact) {
+        UnitCount = 0;
+        SetNamedBeam(1, 0.2);
+        AddUnit("D", "DRIFT", 0.5);
+        for (int k = 0; k < count; ++k) AddSlicedCavity(slices, 12, 4000.0, 100.0, -0.86, 0.15);
+        ExactLongTracking = exact;
+        AddUnit("D", "DRIFT", 0.5);
+        MarkElementGroups();
+        for (int i = 2; i < UnitCount; ++i) Misalign(i, m);
+        int status = 0;
+        EnergyProfile(status, true);
+        ElemMatrices(false);
+        return Tracked(1, UnitCount, ray);
+    };
+    for (bool exact : {true, false})
+        for (int count : {1, 2}) {
+            SCOPED_TRACE(std::to_string(count) + (exact ? " cavity tracked exactly" : " cavity by its blocks"));
+            const std::vector<double> whole = cavities(count, 1, exact);
+            const std::vector<double> sliced = cavities(count, 3, exact);
+            // the slices' steps and frames round apart from the whole cavity's; the fault, each slice turned about
+            // its own entrance, is 4e-6 m and 7e-6 rad
+            for (int r = 0; r < 4; ++r) ExpectClose(sliced[r], whole[r], 0, 1e-15, "row " + std::to_string(r));
+            EXPECT_EQ(WrittenFormat(4.0), count == 1 ? 4.0 : 4.2) << "the second cavity is named a magnet of its own";
+            ASSERT_NO_FATAL_FAILURE(SaveAndOpen(Path("cavities.lat")));
+            RFOn = true, ExactLongTracking = exact;
+            for (int i = 2; i < UnitCount; ++i) Misalign(i, m);
+            ASSERT_NO_FATAL_FAILURE(PrepareMatrices());
+            const std::vector<double> opened = Tracked(1, UnitCount, ray);
+            for (int r = 0; r < 4; ++r) ExpectClose(opened[r], whole[r], 0, 1e-15, "opened, row " + std::to_string(r));
+        }
+}
+
+TEST_F(MisalignmentTest, SlicesOfEveryKindThatItsSetDividesAreOneBodyWithoutTheRecord) {
+    // The slices of a magnetic and an electrostatic helical quadrupole and of an RFQ cell, their rows typed one
+    // after the other (no record of a cut), turn as the one body that the same rows recorded as slices of one
+    // magnet are. (Wigglers and helical dipoles pass the particles as drifts: no body changes their rays.)
+    FillPhysicalTables();
+    InstallRFStepRoutines();
+    const TOffsets m = {1e-3, -5e-4, 2e-3, -1e-3, 0.02};
+    const std::vector<double> ray = {1e-3, 1e-4, -5e-4, 2e-4, 0};
+    for (const std::string type : {"MHELQ", "EHELQ", "RFQC1"}) {
+        SCOPED_TRACE(type);
+        UnitCount = 0;
+        const bool rfq = type == "RFQC1";
+        // The electrostatic one for C4+ of 5 MeV/u; the RFQ cell of two slices, half its vane period at 50 MeV.
+        if (type == "EHELQ") SetCarbonBeam(0.005, 4);
+        else SetNamedBeam(1, rfq ? 0.05 : 1.0);
+        AddUnit("D", "DRIFT", 0.5);
+        const int slices = rfq ? 2 : 3;
+        for (int j = 0; j < slices; ++j) {
+            const int i = AddUnit("E", type, rfq ? 0.05 : 0.25);
+            QuadK[i] = -1.2, EQuadK[i] = 1.5;
+            RFVoltage[i] = 100, RFFrequency[i] = 470, VaneModulation[i] = 1.5, HalfGap[i] = 0.005;
+            NormalisedDef[i] = !rfq;
+            RollAngle[i] = rfq ? 0.0 : 0.4 * j;
+        }
+        AddUnit("D", "DRIFT", 0.5);
+        if (rfq) {
+            SyncPhase[2] = -0.5;
+            AuxRFQData.Slices = slices;
+            RFOn = ExactLongTracking = true;
+        } else {
+            AuxHelQuadSets[1] = {"E", {}, slices, 0.75, 1.0, 1};
+        }
+        MarkElementGroups();
+        for (int i = 2; i < UnitCount; ++i) Misalign(i, m);
+        int status = 0;
+        EnergyProfile(status, true);
+        ElemMatrices(false);
+        const std::vector<double> typed = Tracked(1, UnitCount, ray);
+        for (int i = 3; i < UnitCount; ++i) SliceOfPrevious[i] = true;
+        const std::vector<double> recorded = Tracked(1, UnitCount, ray);
+        // one computation; the fault, each slice turned about its own entrance, is 1e-6 m and more
+        for (int r = 0; r < 4; ++r) ExpectClose(typed[r], recorded[r], 0, 1e-17, "row " + std::to_string(r));
+    }
 }
 
 }  // namespace

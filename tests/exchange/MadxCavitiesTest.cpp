@@ -15,6 +15,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/MagnetSlices.h"
 #include "core/NumberText.h"
 #include "exchange/MadxCavities.h"
 #include "exchange/WritMAD8.h"
@@ -274,7 +275,12 @@ TEST_F(MadxCavitiesTest, EveryCavityOfASequenceBecomesItsCellsInItsPlace) {
         EXPECT_EQ(CavityMode[i], u.Mode) << i;
         EXPECT_EQ(MisalignX[i], u.MisalignX) << i;
         EXPECT_EQ(MisalignZ[i], u.MisalignZ) << i;
+        // A cavity's further cells are slices of its magnet, which a misalignment turns as one body.
+        EXPECT_EQ(SlicesOfOneMagnet(i), u.Mode == 1) << i;
     }
+    // No unit is a magnet of its own beside one of its name: the lattice is saved as before the record was kept.
+    SaveFormat = 4.0;
+    EXPECT_EQ(WrittenFormat(4.0), 4.0);
     for (const int i : {4, 15}) {
         ExpectClose(UnitLength[i], 0.25, 1e-15, 0, "a cell of a");
         EXPECT_EQ(RFVoltage[i + 3], RFVoltage[i]) << i;

@@ -273,6 +273,28 @@ TEST(DesktopKeys, EnterInAFileDialogOpenedFromADialogSavesAndOpensNothingElse) {
     fs::remove_all(dir);
 }
 
+TEST(DesktopKeys, AFileDialogReportsTheFilterTheUserChose) {
+    // The lattice save's filters, two of them with a doubled blank, which the dialog keeps as one: the filter the
+    // user chooses is the one reported, whichever was chosen the time before.
+    Session s;
+    char templ[] = "/tmp/latticor-keys-XXXXXX";
+    const fs::path dir = mkdtemp(templ);
+    auto f = MakeForm<TBehindForm>(nullptr);
+    f->Save->InitialDir = dir.string();
+    f->Save->DefaultExt = "lat";
+    f->Save->Filter = "Version 4.0  standard lattice file (*.lat)|*.lat;*.LAT|Version 4.0 with normalised values only "
+                      "(*.lat)|*.lat;*.LAT|Version 4.0  with field values only (*.lat)|*.lat;*.LAT|Version 3.5 lattice "
+                      "file (*.lat)|*.lat;*.LAT|All files (*.*)|*.*";
+    for (const int before : {1, 2, 3, 4})
+        for (const int chosen : {1, 2, 3, 4}) {
+            f->Save->FilterIndex = before;
+            s.AnswerFileDialogByTyping("lattice", chosen);
+            ASSERT_TRUE(f->Save->Execute());
+            EXPECT_EQ(f->Save->FilterIndex, chosen) << "chosen the time before: " << before;
+        }
+    fs::remove_all(dir);
+}
+
 // A form with a menu bar whose Options and Output titles share the letter O.
 class TMenuForm : public TForm {
 public:
