@@ -206,7 +206,8 @@ void TAnalysisWindow::ResetCentral_Click(TObject*) {
     UpdateWindowMenus();
     TopRow = 0;
     Screen->SetCursor(crDefault);
-    ShowTwissTable();
+    if (CoupledRoad()) ShowTengEdwardsTable();
+    else ShowTwissTable();
 }
 
 void TAnalysisWindow::OffAxis_Click(TObject*) {

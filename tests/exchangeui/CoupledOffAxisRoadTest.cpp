@@ -125,6 +125,7 @@ TEST_P(CoupledRingsTest, OffAxisTunesAreThoseOfTheTrackedTurn) {
         // 1.7e-9 of an eigentune.
         ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, shown, 3e-9, 5e-9, 5e-9));
         EXPECT_TRUE(StatusFlags[TengEdwardsValid]) << "the reset makes the central optics again";
+        EXPECT_EQ(TableId, 34) << "and shows them, not the uncoupled Twiss table it has not made";
         // The central lattice read back and its optics made again: 6e-15 is seen.
         ExpectClose(TuneMode1, central1, 0, 1e-12, "first central tune");
         ExpectClose(TuneMode2, central2, 0, 1e-12, "second central tune");
