@@ -269,13 +269,16 @@ bool CoupledRoad() {
     return LineCoupled();
 }
 
+int RoadOpticsFlag() { return CoupledRoad() ? TengEdwardsValid : TwissValid; }
+
+void CalcRoadOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry, bool doOptics, bool doSigma) {
+    if (CoupledRoad()) CalcCoupledOptics(status, owner, doMatrices, doGeometry, doOptics, doSigma);
+    else CalcOptics(status, owner, doMatrices, doGeometry, doOptics, doSigma);
+}
+
 void RefreshOptics(int& status, TComponent* owner) {
-    if (CoupledRoad())
-        CalcCoupledOptics(status, owner, StatusFlags[MatricesValid], StatusFlags[GeometryValid],
-                          StatusFlags[TengEdwardsValid], StatusFlags[SigmaValid]);
-    else
-        CalcOptics(status, owner, StatusFlags[MatricesValid], StatusFlags[GeometryValid], StatusFlags[TwissValid],
-                   StatusFlags[SigmaValid]);
+    CalcRoadOptics(status, owner, StatusFlags[MatricesValid], StatusFlags[GeometryValid],
+                   StatusFlags[RoadOpticsFlag()], StatusFlags[SigmaValid]);
 }
 
 void CalcLongTwiss(int& status, TComponent* owner) {

@@ -27,6 +27,11 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
 // decide: a ring whose units rotate the planes or that its input dialog took as coupled, a line whose units
 // couple the planes (LineCoupled).
 bool CoupledRoad();
+// The flag of the optics that CoupledRoad's sequence makes: TengEdwardsValid on the coupled one, else TwissValid.
+int RoadOpticsFlag();
+// The sequence of CoupledRoad: CalcCoupledOptics with doOptics for its Teng-Edwards stage, or CalcOptics with
+// doOptics for its Twiss stage.
+void CalcRoadOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry, bool doOptics, bool doSigma);
 // Recomputes the datasets that are valid by the sequence of CoupledRoad: CalcOptics with MatricesValid,
 // GeometryValid, TwissValid and SigmaValid, or CalcCoupledOptics with TengEdwardsValid in place of TwissValid.
 void RefreshOptics(int& status, TComponent* owner);

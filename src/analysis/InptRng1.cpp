@@ -205,6 +205,9 @@ void TInput_RingDlg1::OnClick_RadioGroup1(TObject*) {
 }
 
 void TInput_RingDlg1::OnClick_RadioGroup2(TObject*) {
+    // Where rolled units make EXACT the preselected choice, the PERTURBATION text is grey only while EXACT is
+    // chosen: it reads as the choice's own once the user picks it.
+    if (RotationPlanesPresent) Label16->SetEnabled(RadioGroup2->ItemIndex() == 0);
     if (RadioGroup2->ItemIndex() == 1) GroupBox4->SetCaption("3. UNDERLYING UNCOUPLED EMITTANCES :");
     else
         GroupBox4->SetCaption(CouplingElementsPresent || RotationPlanesPresent

@@ -169,14 +169,14 @@ void TAnalysisWindow::RecalculateLattice(bool spaceCharge, bool doMatrices, bool
         if (applied == 2) SpaceChargeOff();
         else CalcOptics(status, this, false, doGeometry, doTwiss, doSigma);
     } else {
-        CalcOptics(status, this, doMatrices, doGeometry, doTwiss, doSigma);
+        CalcRoadOptics(status, this, doMatrices, doGeometry, doTwiss, doSigma);
     }
 }
 
 void TAnalysisWindow::RecalculateOnOrbit(bool keepImages) {
     if (IncoherentSpaceChargeOn && !keepImages) SpaceChargeImages = false;
     RecalculateLattice(IncoherentSpaceChargeOn, StatusFlags[MatricesValid], StatusFlags[GeometryValid],
-                       StatusFlags[TwissValid], StatusFlags[SigmaValid]);
+                       StatusFlags[RoadOpticsFlag()], StatusFlags[SigmaValid]);
 }
 
 void TAnalysisWindow::ResetCentral_Click(TObject*) {
@@ -206,7 +206,8 @@ void TAnalysisWindow::ResetCentral_Click(TObject*) {
     UpdateWindowMenus();
     TopRow = 0;
     Screen->SetCursor(crDefault);
-    ShowTwissTable();
+    if (CoupledRoad()) ShowTengEdwardsTable();
+    else ShowTwissTable();
 }
 
 void TAnalysisWindow::OffAxis_Click(TObject*) {
@@ -221,10 +222,7 @@ void TAnalysisWindow::OffAxis_Click(TObject*) {
         return;
     }
     if (RefuseElectricLattice()) return;
-    if (ring && CoupledAnalysis) {
-        MessageBox(RingCouplingText, "OFF-AXIS ORBITS ARE NOT OFFERED FOR COUPLED LATTICES", MB_OK);
-        return;
-    }
+    // A coupled ring's orbit is closed in both planes together and its optics are the coupled ones.
     if (!ring && LineCoupled()) {
         MessageBox(LineCouplingText, "OFF-AXIS ORBITS ARE NOT OFFERED FOR COUPLED LATTICES", MB_OK);
         return;
@@ -313,9 +311,13 @@ bool TAnalysisWindow::PrepareOrbitLattice(bool withKicks, double dp) {
     }
     if (!withKicks) ClearKickMemory();
     ClearOrbitInputs();
-    CalcOptics(status, this, true, true, true, false);
+    // The optics of the window's road: on the coupled one the Teng-Edwards functions, whose flag stands where the
+    // uncoupled road's Twiss flag stands, so that the recalculation on the orbit makes them again.
+    CalcRoadOptics(status, this, true, true, true, false);
     SaveReferenceTwissGraph(status);
+    const bool coupledOptics = StatusFlags[TengEdwardsValid];
     ClearFlags(4);
+    if (CoupledRoad()) StatusFlags[TengEdwardsValid] = coupledOptics;
     StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
     Screen->SetCursor(crDefault);
     SaveNominalStrengths(status);

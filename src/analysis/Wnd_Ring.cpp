@@ -285,7 +285,7 @@ void TRing_Window::UpdateRingMenus() {
     if (CoupledAnalysis)
         EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "Orbitbumps", "B3mag", "B4mag", "B5mag", "CO",
                    "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats", "FitTune", "FitChrom",
-                   "FitTuneD", "FitTuneDD", "ResetCentral", "SetOffAxis", "ResetUndist", "LinCoup", "LinCoupStats",
+                   "FitTuneD", "FitTuneDD", "ResetUndist", "LinCoup", "LinCoupStats",
                    "ResonDriving", "FitCoupling", "TwissTranTable", "TwissBunchTable", "NormDispTable",
                    "LinCoupTable", "LinCoupGrph", "ResonTable", "ChromVarTable", "ChromVarGrph"},
                   false);
@@ -321,12 +321,9 @@ void TRing_Window::UpdateRingMenus() {
     UpdateEnvelopeItems();
     Enable("ConMtrxTable", StatusFlags[CondensedMatricesValid]);
     Enable("ConTwissTable", StatusFlags[CondensedTwissValid]);
-    if (StatusFlags[OffAxisOrbitValid]) {
-        EnableAll({"ChromVarTable", "ChromVarGrph"}, true);
-        Enable("CohSpch2D_ON", false);
-    } else {
-        EnableAll({"ChromVarTable", "ChromVarGrph"}, false);
-    }
+    // The chromatic variables compare the uncoupled road's Twiss functions on and off momentum.
+    EnableAll({"ChromVarTable", "ChromVarGrph"}, StatusFlags[OffAxisOrbitValid] && !CoupledRoad());
+    if (StatusFlags[OffAxisOrbitValid]) Enable("CohSpch2D_ON", false);
     Enable("MisAlignTable", StatusFlags[MisalignmentsSet]);
     Enable("LossTable", StatusFlags[ParticleLossesValid]);
     EnableAll({"LinCoupTable", "LinCoupGrph"}, StatusFlags[CouplingValid] || StatusFlags[CouplingModesValid]);
@@ -356,8 +353,7 @@ void TRing_Window::RecalculateRing() {
     LatticeCompressed = false;
     OffAxisOrbitOn = DistortedOrbitOn = IncoherentSpaceChargeOn = CoherentSpaceChargeOn = false;
     int status = 1;
-    if (CoupledRoad()) CalcCoupledOptics(status, this, true, true, true, true);
-    else CalcOptics(status, this, true, true, true, true);
+    CalcRoadOptics(status, this, true, true, true, true);
     // Without RF a ring has no longitudinal motion: the longitudinal stage would find no periodic solution.
     if (RFOn) CalcLongTwiss(status, this);
     const int n = UnitCount;

@@ -46,20 +46,31 @@ double ClosingError(const PosPairTable& t, int member) {
     return t[2 * (N + 1) - 2 + member] - t[member];
 }
 
+// Whether the last tracked turn lost its particle: the tracker carries the position where it left the aperture on
+// to the lattice exit, whose closing error would then compare that position with the start as if the particle had
+// come round.
+bool TurnLost() {
+    const int e = 2 * (UnitCount + 1) - 1;
+    return !(std::fabs(OrbitX[e]) <= TrackingAperture && std::fabs(OrbitZ[e]) <= TrackingAperture);
+}
+
+// The closure measure of the last tracked turn, which a turn that lost its particle closes worse than any other.
+double TurnMeasure(int wx, int wz) { return TurnLost() ? HUGE_VAL : ClosureMeasure(wx, wz); }
+
 // Line search on the start coordinate c with step s and the measure of weights (wx, wz); false when it was
 // stopped after MaxClosureSearchSteps.
 bool LineSearch(double& c, double s, int wx, int wz, const TClosureTurn& turn) {
-    const double f0 = ClosureMeasure(wx, wz);
+    const double f0 = TurnMeasure(wx, wz);
     c += s;
     TrackClosureTurn(turn);
-    double best = ClosureMeasure(wx, wz);
+    double best = TurnMeasure(wx, wz);
     double d;
     if (best < f0) {
         d = 1;
     } else {
         c -= 2 * s;
         TrackClosureTurn(turn);
-        best = ClosureMeasure(wx, wz);
+        best = TurnMeasure(wx, wz);
         if (best < f0) {
             d = -1;
         } else {
@@ -72,7 +83,7 @@ bool LineSearch(double& c, double s, int wx, int wz, const TClosureTurn& turn) {
         const double prev = best;
         c += d * s;
         TrackClosureTurn(turn);
-        best = ClosureMeasure(wx, wz);
+        best = TurnMeasure(wx, wz);
         if (!(best < prev)) {
             c -= d * s;  // back to the last improving value
             TrackClosureTurn(turn);
@@ -104,21 +115,40 @@ void LinearClosingJump(PosPairTable& t, const PosTable& beta, const PosTable& al
                        int wz, const TClosureTurn& turn) {
     double d = 0, dp = 0;
     LinearClosingStep(ClosingError(t, 1), ClosingError(t, 2), beta[1], alpha[1], mu[UnitCount + 1], d, dp);
-    const double f0 = ClosureMeasure(wx, wz);
+    const double f0 = TurnMeasure(wx, wz);
     t[1] += d;
     t[2] += dp;
     TrackClosureTurn(turn);
-    if (ClosureMeasure(wx, wz) < f0) return;
+    if (TurnMeasure(wx, wz) < f0) return;
     t[1] -= d;
     t[2] -= dp;
     TrackClosureTurn(turn);
 }
 
-// Moves the start of one plane to the closed orbit of the tracked turn's own linear map about the present
+// Halvings of a Newton jump that overshoots where the orbit is far from linear.
+constexpr int MaxJumpHalvings = 6;
+
+// Moves the n start coordinates c from start by the Newton jump d, or by a half, a quarter, ... of it, and keeps the
+// first that closes better than f0 by the measure of weights (wx, wz); whether one was kept. Otherwise the start and
+// its track are as on entry.
+bool TakeClosingJump(double* const* c, const double* start, const double* d, int n, double f0, int wx, int wz,
+                     const TClosureTurn& turn) {
+    double f = 1;
+    for (int k = 0; k <= MaxJumpHalvings; ++k, f /= 2) {
+        for (int i = 0; i < n; ++i) *c[i] = start[i] + f * d[i];
+        TrackClosureTurn(turn);
+        if (TurnMeasure(wx, wz) < f0) return true;
+    }
+    for (int i = 0; i < n; ++i) *c[i] = start[i];
+    TrackClosureTurn(turn);
+    return false;
+}
+
+// Moves the start of one plane towards the closed orbit of the tracked turn's own linear map about the present
 // start (its columns by differences of tracked turns), kept only when it closes better; whether it was kept.
 bool NewtonClosingJump(PosPairTable& t, int wx, int wz, const TClosureTurn& turn) {
-    const double e1 = ClosingError(t, 1), e2 = ClosingError(t, 2), f0 = ClosureMeasure(wx, wz);
-    const double x = t[1], xp = t[2];
+    const double e1 = ClosingError(t, 1), e2 = ClosingError(t, 2), f0 = TurnMeasure(wx, wz);
+    const double start[2] = {t[1], t[2]};
     double col[2][2];
     for (int c = 0; c < 2; ++c) {
         const double h = 1e-7;
@@ -130,16 +160,13 @@ bool NewtonClosingJump(PosPairTable& t, int wx, int wz, const TClosureTurn& turn
     }
     // The closing error's change per start change is M - I; solve (M - I) d = -e.
     const double a = col[0][0], b = col[1][0], c = col[0][1], d = col[1][1], det = a * d - b * c;
-    if (det != 0) {
-        t[1] = x - (d * e1 - b * e2) / det;
-        t[2] = xp - (a * e2 - c * e1) / det;
+    if (det == 0) {
+        TrackClosureTurn(turn);
+        return false;
     }
-    TrackClosureTurn(turn);
-    if (det != 0 && ClosureMeasure(wx, wz) < f0) return true;
-    t[1] = x;
-    t[2] = xp;
-    TrackClosureTurn(turn);
-    return false;
+    double* const coords[2] = {&t[1], &t[2]};
+    const double jump[2] = {-(d * e1 - b * e2) / det, -(a * e2 - c * e1) / det};
+    return TakeClosingJump(coords, start, jump, 2, f0, wx, wz, turn);
 }
 
 // Four passes of line searches on the position and slope of one plane from the first steps s, sp; false when
@@ -160,28 +187,27 @@ bool SearchPlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx,
 // member, which the searches would then never move, and searches that end unclosed but uncapped have only run
 // out of passes: in both cases the start moves to the closed orbit of the linear one-turn map and the searches
 // go on from the errors left there.
-bool ClosePlane(PosPairTable& t, double s, double sp, const PosTable& beta, const PosTable& alpha,
+void ClosePlane(PosPairTable& t, double s, double sp, const PosTable& beta, const PosTable& alpha,
                 const PosTable& mu, bool (*closed)(), int wx, int wz, const TClosureTurn& turn) {
-    if (ClosureMeasure(wx, wz) <= FineClosureMeasure) return true;
+    if (TurnMeasure(wx, wz) <= FineClosureMeasure) return;
     if (!closed() && (s == 0) != (sp == 0)) {
         LinearClosingJump(t, beta, alpha, mu, wx, wz, turn);
         s = ClosingError(t, 1);
         sp = ClosingError(t, 2);
     }
-    bool complete = SearchPlane(t, s, sp, closed, wx, wz, turn);
-    if (complete && !closed()) {
+    if (SearchPlane(t, s, sp, closed, wx, wz, turn) && !closed()) {
         LinearClosingJump(t, beta, alpha, mu, wx, wz, turn);
-        complete = SearchPlane(t, ClosingError(t, 1), ClosingError(t, 2), closed, wx, wz, turn);
+        SearchPlane(t, ClosingError(t, 1), ClosingError(t, 2), closed, wx, wz, turn);
     }
     // The searches stop at the closure test, some 2e-5 m from the orbit (more where the tune is near an integer
-    // or the orbit far from linear); Newton's jumps on the tracked turn, each kept only when it closes better,
-    // take the start on to the orbit itself. A capped search keeps its best start as it found it.
-    for (int jump = 0; complete && jump < MaxClosingJumps && ClosureMeasure(wx, wz) > FineClosureMeasure; ++jump)
+    // or the orbit far from linear), or at their cap far from it where a closing error is small beside the
+    // others; Newton's jumps on the tracked turn, each kept only when it closes better, take the start on to the
+    // orbit itself.
+    for (int jump = 0; jump < MaxClosingJumps && TurnMeasure(wx, wz) > FineClosureMeasure; ++jump)
         if (!NewtonClosingJump(t, wx, wz, turn)) break;
-    return complete;
 }
 
-// Moves the start to the closed orbit of the tracked turn's linear map in both planes together (its columns by
+// Moves the start towards the closed orbit of the tracked turn's linear map in both planes together (its columns by
 // differences of tracked turns), kept only when it closes better; whether it was kept. The planes' own jumps
 // leave what the coupling of one plane's orbit into the other's moves.
 bool CoupledClosingJump(const TClosureTurn& turn) {
@@ -192,7 +218,7 @@ bool CoupledClosingJump(const TClosureTurn& turn) {
     };
     double e[4], start[4], J[4][4];
     errors(e);
-    const double f0 = ClosureMeasure(1, 1);
+    const double f0 = TurnMeasure(1, 1);
     for (int k = 0; k < 4; ++k) start[k] = *c[k];
     for (int k = 0; k < 4; ++k) {
         const double h = 1e-7;
@@ -224,20 +250,17 @@ bool CoupledClosingJump(const TClosureTurn& turn) {
             for (int m = k; m < 5; ++m) a[r][m] -= f * a[k][m];
         }
     }
-    if (solved) {
-        double d[4];
-        for (int k = 3; k >= 0; --k) {
-            double v = a[k][4];
-            for (int m = k + 1; m < 4; ++m) v -= a[k][m] * d[m];
-            d[k] = v / a[k][k];
-        }
-        for (int k = 0; k < 4; ++k) *c[k] = start[k] + d[k];
+    if (!solved) {
+        TrackClosureTurn(turn);
+        return false;
     }
-    TrackClosureTurn(turn);
-    if (solved && ClosureMeasure(1, 1) < f0) return true;
-    for (int k = 0; k < 4; ++k) *c[k] = start[k];
-    TrackClosureTurn(turn);
-    return false;
+    double d[4];
+    for (int k = 3; k >= 0; --k) {
+        double v = a[k][4];
+        for (int m = k + 1; m < 4; ++m) v -= a[k][m] * d[m];
+        d[k] = v / a[k][k];
+    }
+    return TakeClosingJump(c, start, d, 4, f0, 1, 1, turn);
 }
 
 }  // namespace
@@ -257,8 +280,8 @@ double ClosureMeasure(int wx, int wz) {
     return wx * dx * dx + 10 * wx * dxp * dxp + wz * dz * dz + 10 * wz * dzp * dzp;
 }
 
-bool OrbitClosedX() { return ClosureMeasure(1, 0) < ClosureTolerance; }
-bool OrbitClosedZ() { return ClosureMeasure(0, 1) < ClosureTolerance; }
+bool OrbitClosedX() { return TurnMeasure(1, 0) < ClosureTolerance; }
+bool OrbitClosedZ() { return TurnMeasure(0, 1) < ClosureTolerance; }
 
 void CloseOffAxisOrbit(bool& closedX, bool& closedZ, const TClosureTurn& turn) {
     // Every turn of the closure crosses the same units: their steps are loaded once.
@@ -270,13 +293,12 @@ void CloseOffAxisOrbit(bool& closedX, bool& closedZ, const TClosureTurn& turn) {
     // Both planes take their steps from the errors on entry, before the horizontal searches change them.
     const double sx = ClosingError(OrbitX, 1), sxp = ClosingError(OrbitX, 2);
     const double sz = ClosingError(OrbitZ, 1), szp = ClosingError(OrbitZ, 2);
-    const bool completeX = ClosePlane(OrbitX, sx, sxp, BetaX, AlphaX, MuX, OrbitClosedX, 1, 0, turn);
-    const bool completeZ = ClosePlane(OrbitZ, sz, szp, BetaZ, AlphaZ, MuZ, OrbitClosedZ, 0, 1, turn);
-    for (int jump = 0; completeX && completeZ && jump < MaxClosingJumps && ClosureMeasure(1, 1) > FineClosureMeasure;
-         ++jump)
+    ClosePlane(OrbitX, sx, sxp, BetaX, AlphaX, MuX, OrbitClosedX, 1, 0, turn);
+    ClosePlane(OrbitZ, sz, szp, BetaZ, AlphaZ, MuZ, OrbitClosedZ, 0, 1, turn);
+    for (int jump = 0; jump < MaxClosingJumps && TurnMeasure(1, 1) > FineClosureMeasure; ++jump)
         if (!CoupledClosingJump(turn)) break;
-    closedX = OrbitClosedX() && completeX;
-    closedZ = OrbitClosedZ() && completeZ;
+    closedX = OrbitClosedX();
+    closedZ = OrbitClosedZ();
 }
 
 }  // namespace latticor

@@ -31,19 +31,21 @@ struct TClosureTurn {
 // tables hold for it (OffReferenceMatrices).
 void TrackClosureTurn(const TClosureTurn& turn = {});
 
-// dx^2 + 10 dx'^2 < 5e-10, and the same vertically.
+// dx^2 + 10 dx'^2 < 5e-10, and the same vertically, on a turn that kept its particle within TrackingAperture (a
+// lost particle's position is carried to the exit, where it would meet the start). The searches and jumps take a
+// turn that loses its particle for one that closes worse than any other.
 bool OrbitClosedX();
 bool OrbitClosedZ();
 
 // From the trajectory in the tables (pair 1 the first guess, tracked once by the caller with TrackClosureTurn and
 // the element matrices of the orbit's momentum deviation) four passes per plane, horizontal first, each searching
 // x(1) then x'(1) (z(1), z'(1)) with a third of the previous steps, the first steps being the closing errors on
-// entry; a closed plane costs no searches. Then each plane whose searches were not capped takes Newton jumps (the
-// tracked turn's linear map by differences) while they close it better, so that its orbit is closed beyond the
+// entry; a closed plane costs no searches. Then each plane takes Newton jumps (the tracked turn's linear map by
+// differences), also where a search was capped, while they close it better, so that its orbit is closed beyond the
 // closure test (to some 2e-9 m), and then, where the coupling of the planes leaves more, Newton jumps of both planes
-// together; a plane closed so far on entry costs no tracking. Tracking is as
-// TrackClosureTurn(turn)'s. The tables keep the trajectory of the best start found. A plane is reported
-// closed when its closure test holds and none of its searches reached MaxClosureSearchSteps.
+// together; a jump that would close worse is halved, up to six times, where the orbit is far from linear. A plane
+// closed so far on entry costs no tracking. Tracking is as TrackClosureTurn(turn)'s. The tables keep the
+// trajectory of the best start found. A plane is reported closed when its closure test holds.
 void CloseOffAxisOrbit(bool& closedX, bool& closedZ, const TClosureTurn& turn = {});
 
 }  // namespace latticor

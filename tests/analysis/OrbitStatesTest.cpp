@@ -1435,6 +1435,7 @@ TEST_F(OrbitStatesTest, ALineRebuiltAboutItsTrajectoryHasTheTrackedParticlesOpti
     }
 }
 
+// (A ring analysed as coupled takes its off-axis orbits on the coupled optics: CoupledOffAxisRoadTest.)
 TEST_F(OrbitStatesTest, OffAxisOrbitsAreRefusedWhereTheyCannotBeMade) {
     OpenRing();
     struct TRefusal {
@@ -1448,7 +1449,6 @@ TEST_F(OrbitStatesTest, OffAxisOrbitsAreRefusedWhereTheyCannotBeMade) {
         {&images, "PLEASE SWITCH OFF IMAGES", ""},
         {&ElectricElementsPresent, "NO ACTION",
          "Off-axis orbits are not offered for lattices with electrostatic elements."},
-        {&CoupledAnalysis, "OFF-AXIS ORBITS ARE NOT OFFERED FOR COUPLED LATTICES", ""},
         {&RFOn, "OFF-AXIS ORBITS ARE NOT OFFERED WITH RF ON",
          "Please return to Main Window, re-enter the Ring Window and switch off the RF."},
     };

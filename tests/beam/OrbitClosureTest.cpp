@@ -1,7 +1,7 @@
 // Closing off-axis and distorted orbits as the ring window does: thin units inserted, off-momentum matrices,
 // a first track from the guess, then the line searches; the closed orbit against the dispersion and the
-// closed orbit of the kicks (the turn's fixed point near their linear orbit), an orbit closed on entry, and the
-// cap on a line search.
+// closed orbit of the kicks (the turn's fixed point near their linear orbit), an orbit closed on entry, and an
+// orbit beyond the reach of capped searches.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -331,9 +331,9 @@ TEST_F(OrbitClosureTest, ACutLatticeKeepsTheOrbitsOfItsKicks) {
     }
 }
 
-TEST_F(OrbitClosureTest, LineSearchStopsAtItsCap) {
+TEST_F(OrbitClosureTest, NewtonJumpsCloseTheOrbitBeyondACappedSearch) {
     // A ring of a drift and a very weak thin lens (tune near an integer) with a tiny kick: the closed orbit lies
-    // tens of thousands of first steps away from the start.
+    // tens of thousands of first steps away from the start, beyond what the capped searches can reach.
     SetNamedBeam(1, 1.0);
     AddUnit("D", "DRIFT", 1.0);
     ThinQuadKL[AddUnit("Q", "THINQ", 0)] = 1e-3;
@@ -343,13 +343,36 @@ TEST_F(OrbitClosureTest, LineSearchStopsAtItsCap) {
     KickMemory[3] = 2e-5;  // at the lens
     TrackOnce();
     const double firstStep = (OrbitX[7] - OrbitX[1]) / 3;
-    bool cx = true, cz = false;
+    bool cx = false, cz = false;
     CloseOffAxisOrbit(cx, cz);
-    EXPECT_FALSE(cx) << "a capped search is reported through the plane's flag";
+    // A capped search ended the closure there, the plane reported unclosed.
+    EXPECT_TRUE(cx) << "the Newton jumps go on where a search was capped";
     EXPECT_TRUE(cz);
-    // Four passes of at most MaxClosureSearchSteps + 1 steps of a third, a ninth, ... of the first step.
-    EXPECT_LT(std::fabs(OrbitX[1]), (MaxClosureSearchSteps + 2) * std::fabs(firstStep) * 1.5);
-    EXPECT_GT(std::fabs(OrbitX[1]), 0.5 * MaxClosureSearchSteps * std::fabs(firstStep));
+    // Four passes of at most MaxClosureSearchSteps + 1 steps of a third, a ninth, ... of the first step reach no
+    // further than this.
+    EXPECT_GT(std::fabs(OrbitX[1]), (MaxClosureSearchSteps + 2) * std::fabs(firstStep) * 1.5);
+    // The start is the linear ring's closed orbit, 0.02 m: (M - I)^-1 of the closing error left, near singular
+    // beside an integer, leaves 4e-14 m and rad.
+    const std::vector<V2> r = Residuals(true);
+    ExpectClose(r[1][0], 0, 0, 1e-12, "x from the closed orbit");
+    ExpectClose(r[1][1], 0, 0, 1e-12, "x' from the closed orbit");
+}
+
+// A start beyond the tracking aperture loses the particle in the first unit; the tracker carries its position on to
+// the lattice exit, where it met the start: the closing error was 0 and the orbit was reported closed.
+TEST_F(OrbitClosureTest, AStartWhoseParticleIsLostIsNotClosed) {
+    SetNamedBeam(1, 1.0);
+    AddUnit("D", "DRIFT", 1.0);
+    ThinQuadKL[AddUnit("Q", "THINQ", 0)] = 0.5;
+    AddUnit("D", "DRIFT", 1.0);
+    ASSERT_NO_FATAL_FAILURE(PrepareMatrices());
+    OrbitX[1] = TrackingAperture + 0.1;
+    TrackOnce();
+    ASSERT_EQ(OrbitX[7], OrbitX[1]) << "the lost particle's position carried to the exit";
+    bool cx = true, cz = true;
+    CloseOffAxisOrbit(cx, cz);
+    EXPECT_FALSE(cx);
+    EXPECT_FALSE(cz) << "no plane of a turn that lost its particle is closed";
 }
 
 }  // namespace
