@@ -13,6 +13,7 @@
 #include "beam/Kinematics.h"
 #include "beamui/ConfirmI.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/LatticeHelpers.h"
 #include "editor/LatticeCheck.h"
 #include "exchangeui/ExchangeDialogs.h"
@@ -98,6 +99,33 @@ TEST_F(MadxMachinesRoadTest, PlacementMisalignmentsAreOfferedAsTheMisalignmentTa
     session_->AnswerMessageBox(IDNO);  // not saved first
     OpenThroughMainWindow("ring_translation.madx");
     EXPECT_FALSE(StatusFlags[MisalignmentsSet]) << "a lattice without misalignments";
+}
+
+// The corrector kicks an import brought are its file's: another import gives them up without a question, while a
+// kick changed since is asked for first, and kept on No.
+TEST_F(MadxMachinesRoadTest, KicksAnImportBroughtGoWithoutAQuestionUnlessChangedSince) {
+    RegisterExchangeDialogs();
+    ASSERT_TRUE(Start());
+    OpenThroughMainWindow("ring_correctors.madx");
+    ASSERT_EQ(HeldKicks(), 3) << "hk, vk and kk";
+    int kicked = 1;
+    while (KickMemory[2 * kicked - 1] == 0) ++kicked;
+    const double brought = KickMemory[2 * kicked - 1];
+    KickMemory[2 * kicked - 1] = 2 * brought;
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(ClickMenu(*Main_Window->OpenMADX));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"DELETE?"});
+    ASSERT_FALSE(session_->MessageTexts().empty());
+    EXPECT_EQ(session_->MessageTexts()[0].substr(0, 66),
+              "Opening another lattice deletes what memory holds: 3 dipole kicks.");
+    EXPECT_EQ(KickMemory[2 * kicked - 1], 2 * brought) << "kept";
+    session_->ClearMessages();
+
+    KickMemory[2 * kicked - 1] = brought;
+    session_->AnswerMessageBox(IDNO);  // the lattice not saved first
+    OpenThroughMainWindow("line_misaligned.madx");
+    EXPECT_EQ(HeldKicks(), 0);
+    EXPECT_EQ(MisalignX[2], 0.001) << "the other file read";
 }
 
 // The PS as its test job USEs it, on a screen of 1,024 x 768: the list opens at its first line, the variables that
