@@ -827,11 +827,15 @@ TEST_F(OrbitCommandsTest, RingClosedOrbitStatisticsRunRealMachinesIntoTheStatist
     std::vector<std::array<double, 4>> first;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
+        session_->ClearMessages();
         AnswerStatisticsDialog(*session_, n);
+        // The second run's machines replace the kicks the first one left: asked first.
+        if (run == 1) session_->AnswerMessageBox(IDYES);
         TShownPlot plot;
         plot.Answer(*session_, run == 0 ? "statistics-ring-closed-orbits.png" : "");
         ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO_stats")));
         ProcessEvents();
+        EXPECT_EQ(session_->MessageCaptions(), run == 0 ? std::vector<std::string>{} : std::vector<std::string>{"DELETE?"});
         EXPECT_EQ(plot.Count, 1);
         EXPECT_EQ(plot.Kind, "CS");
         EXPECT_EQ(plot.Caption, "STATISTICAL PLOTS");
