@@ -92,11 +92,15 @@ TEST_F(StatisticsDialogTest, BadEntriesKeepTheDialogOpenWithTheFocusOnTheField) 
         int field;  // 1 datasets, 2 position
     };
     const std::string tooMany = "No. of dataset to be calculated exceeds maximum of 1000";
-    const Case cases[] = {{"ten", nullptr, "Cannot decipher integer number.", 1},
+    // A field that holds no number is named: the datasets by their label, the position by the option chosen above it.
+    const std::string datasets = "Cannot decipher integer number.\r\nField: Enter number of datasets to be calculated";
+    const std::string position = "Cannot decipher integer number.\r\nField: Local statistics at a specific point "
+                                 "[enter lattice index below]";
+    const Case cases[] = {{"ten", nullptr, datasets.c_str(), 1},
                           {"0", nullptr, "Parameter cannot be negative or zero.", 1},
                           {"-3", nullptr, "Parameter cannot be negative or zero.", 1},
                           {"1001", nullptr, tooMany.c_str(), 1},
-                          {"1000", "x", "Cannot decipher integer number.", 2},
+                          {"1000", "x", position.c_str(), 2},
                           {"1000", "0", "Index out of range of lattice.", 2},
                           {"5", "14", "Index out of range of lattice.", 2}};
     EXPECT_EQ(ErrorCodeText(1002), "Cannot decipher integer number.");
