@@ -35,7 +35,7 @@
 #include "support/MenuShortcuts.h"
 #include "support/TestSupport.h"
 
-#include "KickWindowFixture.h"
+#include "ErrorWindowsFixture.h"
 
 namespace latticor::testing {
 namespace {

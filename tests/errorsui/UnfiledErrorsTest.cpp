@@ -19,7 +19,7 @@
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
-#include "KickWindowFixture.h"
+#include "ErrorWindowsFixture.h"
 
 namespace latticor::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The start of the kick and misalignment windows' tests: the program started with the frame's, the editor's and
-// the error windows registered, a lattice of five units in memory (D, QF, B, QD, D; checked, opened, code "O"),
-// and the kick window opened from the main window's items.
+// the error windows registered, in a directory of its own; for the kick window's, a lattice of five units in
+// memory (D, QF, B, QD, D; checked, opened, code "O") and the kick window opened from the main window's items.
 #pragma once
 
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "beam/BeamFixtures.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/Random.h"
@@ -31,12 +32,12 @@
 
 namespace latticor::testing {
 
-class KickWindowFixture : public LatticorTest {
+class ErrorWindowsFixture : public LatticorTest {
 protected:
     void SetUp() override {
         LatticorTest::SetUp();
         session_ = std::make_unique<Session>();
-        char templ[] = "/tmp/latticor-kick-XXXXXX";
+        char templ[] = "/tmp/latticor-errors-XXXXXX";
         dir_ = mkdtemp(templ);
         config_.emplace(dir_.string());
         RegisterFrameWindows();
@@ -50,24 +51,6 @@ protected:
         options.SplashMilliseconds = 0;
         ASSERT_TRUE(StartProgram(1, argv, options));
         ASSERT_NE(Main_Window, nullptr);
-        // D, QF (K L = -1 m-1), B (a 0.1 rad bend), QD, D.
-        auto add = [](const char* name, const char* type, double length) {
-            const int i = ++UnitCount;
-            CopyUnitRow(i, 0);
-            UnitName[i] = name;
-            UnitType[i] = type;
-            UnitLength[i] = length;
-            return i;
-        };
-        add("D", "DRIFT", 1.0);
-        QuadK[add("QF", "QUADR", 0.5)] = -2.0;
-        BendAngleX[add("B", "SBEND", 2.0)] = 0.1;
-        QuadK[add("QD", "QUADR", 0.5)] = 2.0;
-        add("D", "DRIFT", 1.0);
-        LatticeChecked = true;
-        StatusFlags[LatticePresent] = true;
-        SetDisplayCode("O");
-        Main_Window->UpdateMenus();
     }
     void TearDown() override {
         if (Main_Form) {
@@ -86,6 +69,29 @@ protected:
         ClearWindowRegistry();
         std::filesystem::remove_all(dir_);
     }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::unique_ptr<Session> session_;
+    std::filesystem::path dir_;
+    std::optional<ScopedConfigHome> config_;
+};
+
+class KickWindowFixture : public ErrorWindowsFixture {
+protected:
+    void SetUp() override {
+        ErrorWindowsFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // D, QF (K L = -1 m-1), B (a 0.1 rad bend), QD, D.
+        AddUnit("D", "DRIFT", 1.0);
+        QuadK[AddUnit("QF", "QUADR", 0.5)] = -2.0;
+        BendAngleX[AddUnit("B", "SBEND", 2.0)] = 0.1;
+        QuadK[AddUnit("QD", "QUADR", 0.5)] = 2.0;
+        AddUnit("D", "DRIFT", 1.0);
+        LatticeChecked = true;
+        StatusFlags[LatticePresent] = true;
+        SetDisplayCode("O");
+        Main_Window->UpdateMenus();
+    }
     // Chooses a kick item of the main window and returns the kick window it opened.
     using MainItem = TMenuItem* TMain_Window::*;
     TKick_Window& Open(MainItem member) {
@@ -97,11 +103,6 @@ protected:
         if (!Kick_Window) throw std::runtime_error("no kick window");
         return *Kick_Window;
     }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::unique_ptr<Session> session_;
-    std::filesystem::path dir_;
-    std::optional<ScopedConfigHome> config_;
 };
 
 }  // namespace latticor::testing
