@@ -217,7 +217,7 @@ void TEddyInputDlg::OnClick_YokeKind(TObject*) {
 
 bool TEddyInputDlg::ReadPlain(int field, double& value) {
     if (ReadPlainNumber(*Field(field), value)) return true;
-    ShowErrorCode("PLEASE RE-EDIT", CodeNotNumber);
+    ShowUnreadableField("PLEASE RE-EDIT", CodeNotNumber, Field(field));
     FocusAndSelect(Field(field));
     return false;
 }

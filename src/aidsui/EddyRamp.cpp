@@ -9,6 +9,7 @@
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -87,7 +88,7 @@ void TEddyRamp_Dlg::OnClick_OK(TObject*) {
     double v[4] = {};
     for (int k = 0; k < 4; ++k) {
         if (!ReadPlainNumber(*fields[k], v[k])) {
-            ShowErrorCode("PLEASE RE-EDIT", CodeUnreadable);
+            ShowUnreadableField("PLEASE RE-EDIT", CodeUnreadable, fields[k]);
             FocusAndSelect(fields[k]);
             return;
         }

@@ -9,6 +9,7 @@
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -100,7 +101,8 @@ void THighland_Dlg::OnClick_Calc(TObject*) {
     }
     const TAidFault fault = CheckHighlandValues(in);
     if (unreadable < 8 && (!fault || unreadable <= fault.Field)) {
-        ShowErrorCode("PLEASE RE-EDIT", unreadable == 4 || unreadable == 5 ? 1002 : 1004);
+        ShowUnreadableField("PLEASE RE-EDIT", unreadable == 4 || unreadable == 5 ? CodeBadInteger : CodeBadValue,
+                            fields[unreadable - 1]);
         FocusAndSelect(fields[unreadable - 1]);
         SetModalResult(mrNone);
         return;

@@ -19,6 +19,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -102,7 +103,7 @@ void TEddyReset_Dlg::OnClick_OK(TObject*) {
     double v[5] = {};
     for (int k = 0; k < 5; ++k)
         if (!ReadPlainNumber(*fields[k], v[k])) {
-            ShowErrorCode("PLEASE RE-EDIT", CodeUnreadable);
+            ShowUnreadableField("PLEASE RE-EDIT", CodeUnreadable, fields[k]);
             FocusAndSelect(fields[k]);
             return;
         }

@@ -430,7 +430,7 @@ bool TRFAidBase::EvaluateField(TEdit* edit, double& value, int* error) {
 
 void TRFAidBase::ShowUnreadField(TEdit* field, int evaluatorError, int code) {
     if (evaluatorError != 0) ShowExpressionError("PLEASE RE-EDIT", evaluatorError, field, ErrorCodeText(code));
-    else ShowErrorCode("PLEASE RE-EDIT", code);
+    else ShowUnreadableField("PLEASE RE-EDIT", code, field);
     FocusAndSelect(field);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/LatticeFile.h"
 #include "core/TextFileIO.h"
@@ -79,6 +80,7 @@ void WriteKickFile(const std::string& fileName, int& status) {
     w.Real(KickMemory[2 * UnitCount + 1]);
     w.Real(KickMemory[2 * UnitCount + 2]);
     status = WriteFileReplacing(fileName, w.Content());
+    if (status == 0) NoteErrorMemoryFiled(TErrorMemory::Kicks);
 }
 
 void WriteMomentumKickFile(const std::string& fileName, int& status) {
@@ -86,6 +88,7 @@ void WriteMomentumKickFile(const std::string& fileName, int& status) {
     WriteHead(w, KickCodeMomentum);
     for (int i = 1; i <= UnitCount; ++i) w.Real(MomentumKickMemory[i]);
     status = WriteFileReplacing(fileName, w.Content());
+    if (status == 0) NoteErrorMemoryFiled(TErrorMemory::MomentumKicks);
 }
 
 void WriteMisalignFile(const std::string& fileName, int& status) {
@@ -99,6 +102,7 @@ void WriteMisalignFile(const std::string& fileName, int& status) {
         w.Real(MisalignTilt[i]);
     }
     status = WriteFileReplacing(fileName, w.Content());
+    if (status == 0) NoteErrorMemoryFiled(TErrorMemory::Misalignments);
 }
 
 void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
@@ -138,6 +142,7 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode, int& 
     KickMemory[2 * UnitCount + 1] = exit[0];
     KickMemory[2 * UnitCount + 2] = exit[1];
     if (format > KickFormatWithExit) status = StatusNewerFormat;
+    else NoteErrorMemoryFiled(TErrorMemory::Kicks);
 }
 
 void ReadMomentumKickFile(const std::string& fileName, int& status, int& kindCode) {
@@ -159,6 +164,7 @@ void ReadMomentumKickFile(const std::string& fileName, int& status, int& kindCod
     if (status != 0) return;
     for (int i = 1; i <= UnitCount; ++i) MomentumKickMemory[i] = v[i - 1];
     if (FormatOfKindCode(code, 3) > 4.0) status = StatusNewerFormat;
+    else NoteErrorMemoryFiled(TErrorMemory::MomentumKicks);
 }
 
 void ReadMisalignFile(const std::string& fileName, int& status) {
@@ -187,6 +193,7 @@ void ReadMisalignFile(const std::string& fileName, int& status, int& stopLine) {
         MisalignTilt[i] = m[4];
     }
     if (format > 4) status = StatusNewerFormat;
+    else NoteErrorMemoryFiled(TErrorMemory::Misalignments);
 }
 
 }  // namespace latticor

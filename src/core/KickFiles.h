@@ -19,6 +19,7 @@ constexpr int MisalignFormat = 4;
 constexpr int StatusSizeMismatch = -5;  // "Lattice sizes do not match."
 constexpr int StatusKindMismatch = -6;  // "Kick type in file does not match current type."
 
+// A read or write of status 0 records the memory as filed (NoteErrorMemoryFiled, HeldErrors.h).
 // Writers: status 0, or the error of creating, writing or renaming the file (the previous file stays intact).
 // The kick file's code is 410 while quadrupole kicks hold the kick memory, 412 while skew-quadrupole kicks do,
 // else 411.

@@ -17,6 +17,7 @@
 #include "core/AuxSets.h"
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/KickMemoryKind.h"
 #include "core/PhysicalConstants.h"
 #include "core/ShellServices.h"
@@ -240,6 +241,8 @@ void ResetWhole(bool atStartUp, TStateBackup* keep) {
 
     Kept(keep, StatusFlags).Fill(false);
     GiveKickMemoryTo(TKickKind::None);
+    // The records of the error files go with the lattice they were read for (TLatticeHold: once it lets go).
+    if (!keep) ForgetErrorMemoriesFiled();
 
     for (bool* b : {&LatticeChecked, &LatticeCompressed, &ClosedRing, &PeriodicSolution, &LongPeriodicSolution,
                     &MultiTurn, &EnvelopeOnTrack, &BeamIonConfirmed, &SpaceChargeImages, &SpaceChargeRFCage,
@@ -341,6 +344,7 @@ void TLatticeHold::Restore() {
 void TLatticeHold::Release() {
     if (!kept_) return;
     kept_.reset();
+    ForgetErrorMemoriesFiled();
     // The files of the lattice given up, as the reset deletes them; the counts of the lattice read stay.
     int now[7];
     for (std::size_t k = 0; k < std::size(counts_); ++k) {

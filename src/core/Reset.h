@@ -14,8 +14,9 @@ void ResetLatticeData(int from, bool atStartUp);
 
 // The lattice in memory, held while another is read in its place: made, it does the whole reset with every value
 // the reset changes kept and the run's temporary files left in place. Restore() gives the lattice back as it was
-// (a file that is refused, a load that is cancelled); Release() gives it up, deleting its temporary files as the
-// reset does. A hold neither restored nor released keeps the state it reset to and leaves the files.
+// (a file that is refused, a load that is cancelled); Release() gives it up, deleting its temporary files and
+// forgetting the records of its error files as the reset does. A hold neither restored nor released keeps the
+// state it reset to and leaves the files.
 class TLatticeHold {
 public:
     TLatticeHold();

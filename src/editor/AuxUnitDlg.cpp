@@ -9,6 +9,7 @@
 #include "core/StampedBlocks.h"
 #include "frame/NotebookBlocks.h"
 #include "platform/MessageBox.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -70,7 +71,7 @@ void TAuxUnitDlg::OnChange_Index(TObject*) {
     int errorPos = 0;
     const std::string text = Trim(index_->Text());
     if (text.empty() || !ValInt(text, v, errorPos) || errorPos != 0) {
-        ShowErrorCode("PLEASE RE-EDIT", 1002);
+        ShowUnreadableField("PLEASE RE-EDIT", CodeBadInteger, index_);
         if (index_->CanFocus()) index_->SetFocus();
         return;
     }

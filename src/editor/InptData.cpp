@@ -235,7 +235,7 @@ void ApplyMatchLimit(int i, int c, double v) {
 }  // namespace
 
 TInputDialog::TInputDialog(TComponent* owner) : TForm(owner) {
-    const int w = ScreenUnit250 + ScreenUnit160, h = ScreenUnit100;
+    const int w = ScreenUnit250 + ScreenUnit200, h = ScreenUnit100;
     TFormBuilder b(*this, "InputDialog", "", w, h);
     b.Border(bsNone).StayOnTop().At(ScreenUnit4, 47);
     SetBorderIcons(0);
@@ -247,10 +247,13 @@ TInputDialog::TInputDialog(TComponent* owner) : TForm(owner) {
                                      ScreenUnit25})
                 .Default()
                 .OnClick(this, &TInputDialog::OnClick_OK);
+    // The two choices side by side, each with the room its caption takes beside its mark.
     RadioButton1 = b.RadioButton("RadioButton1", "Only apply to selected unit.",
-                                 {ScreenUnit10, ScreenUnit50, ScreenUnit200, ScreenUnit20});
+                                 {ScreenUnit10, ScreenUnit50, ScreenUnit200 - ScreenUnit10, ScreenUnit20});
     RadioButton2 = b.RadioButton("RadioButton2", "Apply to all units of same name.",
-                                 {ScreenUnit200, ScreenUnit50, ScreenUnit200, ScreenUnit20}, true);
+                                 {ScreenUnit200 + ScreenUnit10, ScreenUnit50,
+                                  w - ScreenUnit200 - ScreenUnit10 - ScreenUnit4, ScreenUnit20},
+                                 true);
     Label1->Font().SetHeight(TimesItalicFont.Height());
     Edit1->Font().SetHeight(TimesItalicFont.Height());
     RadioButton1->Font().SetHeight(TimesFont.Height());

@@ -30,25 +30,30 @@ constexpr double UnstableMarker = -999.0;
 
 enum class Kind { Dipole, Quad, Skew };
 
+// Whether an error set holds a number other than 0, its Cut and series names aside (a random set holds the
+// numbers of the systematic one of its kind, and its Cut).
+bool NumbersIn(const TSystemDipoleErrors& e) {
+    return e.AxialShift != 0 || e.DipoleTilt != 0 || e.QuadShiftX != 0 || e.QuadShiftZ != 0 || e.ExcitationX != 0 ||
+           e.ExcitationZ != 0 || e.SeriesKickX1 != 0 || e.SeriesKickZ1 != 0 || e.SeriesKickX2 != 0 ||
+           e.SeriesKickZ2 != 0 || e.SeriesKickX3 != 0 || e.SeriesKickZ3 != 0;
+}
+bool NumbersIn(const TSystemQuadErrors& e) {
+    return e.SextShiftX != 0 || e.Excitation != 0 || e.SeriesKick1 != 0 || e.SeriesKick2 != 0 || e.SeriesKick3 != 0;
+}
+bool NumbersIn(const TSystemSkewErrors& e) {
+    return e.SextShiftZ != 0 || e.QuadTilt != 0 || e.SkewExcitation != 0 || e.SeriesKick1 != 0 ||
+           e.SeriesKick2 != 0 || e.SeriesKick3 != 0;
+}
+bool NumbersIn(const TSystemMisalignErrors& e) {
+    return e.ShiftX != 0 || e.AngleX != 0 || e.ShiftZ != 0 || e.AngleZ != 0 || e.Tilt != 0;
+}
+
 bool AnyRandom(Kind kind) {
     const TSettings& s = Settings;
     switch (kind) {
-        case Kind::Dipole: {
-            const TRandomDipoleErrors& e = s.RandomDipoleErrors;
-            return e.AxialShift != 0 || e.DipoleTilt != 0 || e.QuadShiftX != 0 || e.QuadShiftZ != 0 ||
-                   e.ExcitationX != 0 || e.ExcitationZ != 0 || e.SeriesKickX1 != 0 || e.SeriesKickZ1 != 0 ||
-                   e.SeriesKickX2 != 0 || e.SeriesKickZ2 != 0 || e.SeriesKickX3 != 0 || e.SeriesKickZ3 != 0;
-        }
-        case Kind::Quad: {
-            const TRandomQuadErrors& e = s.RandomQuadErrors;
-            return e.SextShiftX != 0 || e.Excitation != 0 || e.SeriesKick1 != 0 || e.SeriesKick2 != 0 ||
-                   e.SeriesKick3 != 0;
-        }
-        case Kind::Skew: {
-            const TRandomSkewErrors& e = s.RandomSkewErrors;
-            return e.SextShiftZ != 0 || e.QuadTilt != 0 || e.SkewExcitation != 0 || e.SeriesKick1 != 0 ||
-                   e.SeriesKick2 != 0 || e.SeriesKick3 != 0;
-        }
+        case Kind::Dipole: return NumbersIn(s.RandomDipoleErrors);
+        case Kind::Quad: return NumbersIn(s.RandomQuadErrors);
+        case Kind::Skew: return NumbersIn(s.RandomSkewErrors);
     }
     return false;
 }
@@ -255,8 +260,7 @@ void MakeTrackStatsSets(const TStatsRunHooks& hooks) {
 
 void MakeMisAlignTrackStatsSets(const TStatsRunHooks& hooks) {
     LostMachineCount = 0;
-    const TRandomMisalignErrors& r = Settings.RandomMisalignErrors;
-    if (r.ShiftX == 0 && r.AngleX == 0 && r.ShiftZ == 0 && r.AngleZ == 0 && r.Tilt == 0) {
+    if (!NumbersIn(Settings.RandomMisalignErrors)) {
         MessageBox("There are no RANDOM errors in the misalignment memory  for creating data sets.\r\nPlease try "
                    "again after editing.",
                    "ABORT", MB_OK | MB_ICONERROR);
@@ -515,13 +519,53 @@ void ClearStatsErrors(std::string_view code) {
         ClearNumbers(s.RandomDipoleErrors, s.SystemDipoleErrors);
 }
 
+namespace {
+
+// The kick kind of a run's code, None for the misalignment run "MS".
+TKickKind KindOfRun(std::string_view code) {
+    if (code == "MS") return TKickKind::None;
+    if (code == "ES" || code == "BS") return TKickKind::Quad;
+    return code == "JS" ? TKickKind::Skew : TKickKind::Dipole;
+}
+
+// "the numbers of the random and systematic dipole errors" and the like for the sets that hold numbers, "" when
+// neither does; errors names them ("dipole errors", "misalignments").
+template <class Random, class System>
+std::string StoredNumbersText(const Random& random, const System& system, const std::string& errors) {
+    const bool r = NumbersIn(random), s = NumbersIn(system);
+    if (!r && !s) return {};
+    return std::string("the numbers of the ") + (r && s ? "random and systematic " : r ? "random " : "systematic ") +
+           errors;
+}
+
+}  // namespace
+
 bool MayClearStatsErrors(std::string_view code) {
+    const TSettings& s = Settings;
     if (code == "MS") {
         const int n = HeldMisalignments();
-        return MayDelete("Preparing new misalignments", {n > 0 ? HeldCountText(n, "misalignment") : ""});
+        return MayDelete("Preparing new misalignments",
+                         {n > 0 ? HeldCountText(n, "misalignment") : "",
+                          StoredNumbersText(s.RandomMisalignErrors, s.SystemMisalignErrors, "misalignments")});
     }
-    const char* kind = code == "ES" || code == "BS" ? "quadrupole" : code == "JS" ? "skew quadrupole" : "dipole";
-    return MayDelete(std::string("Preparing new ") + kind + " kicks", {HeldKicksText()});
+    const TKickKind kind = KindOfRun(code);
+    const std::string name = KickKindName(kind);
+    const std::string numbers =
+        kind == TKickKind::Quad   ? StoredNumbersText(s.RandomQuadErrors, s.SystemQuadErrors, name + " errors")
+        : kind == TKickKind::Skew ? StoredNumbersText(s.RandomSkewErrors, s.SystemSkewErrors, name + " errors")
+                                  : StoredNumbersText(s.RandomDipoleErrors, s.SystemDipoleErrors, name + " errors");
+    return MayDelete("Preparing new " + name + " kicks", {HeldKicksText(), numbers});
+}
+
+bool MayRunOverHeldErrors(std::string_view code) {
+    if (code == "MS") {
+        const int n = HeldMisalignments();
+        return MayDelete("The run, each of whose machines draws its misalignments anew from the stored errors,",
+                         {n > 0 ? HeldCountText(n, "misalignment") : ""});
+    }
+    // Kicks of another kind refuse the run, which then deletes nothing.
+    if (KickMemoryHeldByOther(KindOfRun(code))) return true;
+    return MayDelete("The run, each of whose machines draws its kicks anew from the stored errors,", {HeldKicksText()});
 }
 
 }  // namespace latticor

@@ -82,8 +82,12 @@ namespace latticor {
 // skew quadrupole; "MS": misalignments): the memory of the kind at positions 1..N and every number of the
 // kind's random and systematic sets are cleared; series names and the random Cut stay.
 void ClearStatsErrors(std::string_view code);
-// Asks before ClearStatsErrors(code) deletes kicks or misalignments held in memory (MayDelete); true when none
-// are held or the user agreed.
+// Asks before ClearStatsErrors(code) deletes kicks or misalignments held in memory and the numbers of the kind's
+// random and systematic sets (MayDelete); true when none are held or the user agreed.
 bool MayClearStatsErrors(std::string_view code);
+// Asks before a run of code with the stored errors replaces the kicks (the misalignments for "MS") held in memory
+// by those of its machines, the last of which stay (MayDelete); true when none are held, when kicks of another
+// kind refuse the run, or the user agreed.
+bool MayRunOverHeldErrors(std::string_view code);
 
 }  // namespace latticor

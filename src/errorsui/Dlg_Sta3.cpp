@@ -133,8 +133,10 @@ void TCor_Stat_Dlg::OnClick_OK(TObject*) {
     StatLocalPosition = position;
     StatCorrectors = correctors > CorrectorCount ? CorrectorCount : correctors;
     StatMethod = RadioGroup1->ItemIndex() + 1;
-    // Preparing new errors empties the kick memory: kept, the dialog stays open.
+    // Preparing new errors empties the kick memory, and a run with the stored errors replaces it by its
+    // machines': kept, the dialog stays open.
     if (RadioButton1->Checked() && !MayClearStatsErrors("CC")) return;
+    if (RadioButton2->Checked() && !MayRunOverHeldErrors("CC")) return;
     SetModalResult(RadioButton1->Checked() ? StatsPrepare : StatsUseStored);
 }
 

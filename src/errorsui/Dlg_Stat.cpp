@@ -99,8 +99,10 @@ bool ReadStatisticsFields(TForm& dialog, TEdit* datasetsEdit, TEdit* positionEdi
 
 void TStatisticsDlg::OnClick_OK(TObject*) {
     if (!ReadStatisticsFields(*this, Edit1, Edit2, RadioButton4->Checked(), Datasets, PositionIndex)) return;
-    // Preparing new errors empties the memory of the run's kind: kept, the dialog stays open.
+    // Preparing new errors empties the memory of the run's kind, and a run with the stored errors replaces it by
+    // its machines': kept, the dialog stays open.
     if (RadioButton1->Checked() && !MayClearStatsErrors(DisplayCode.view())) return;
+    if (RadioButton2->Checked() && !MayRunOverHeldErrors(DisplayCode.view())) return;
     SetModalResult(RadioButton1->Checked() ? StatsPrepare : StatsUseStored);
 }
 

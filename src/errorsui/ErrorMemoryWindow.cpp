@@ -62,9 +62,18 @@ bool TErrorMemoryWindow::PurgeMemory(char mode) {
     return true;
 }
 
+bool TErrorMemoryWindow::MemoryMayBeLost(char mode) const {
+    if (!SavedOrPurged()) return true;
+    if (!ErrorMemoryUnfiled(file_.Memory)) return false;
+    // New and X-purge leave a memory purged by its code as it is; a file read over it, and quitting, do not.
+    return mode == 'O' || mode == 'Q' || DisplayCode.view() != "X";
+}
+
+bool TErrorMemoryWindow::MayLoseHeldErrors(std::string_view lead) { return MayDeleteUnfiledErrors(lead, file_.Memory); }
+
 bool TErrorMemoryWindow::AskSaveMemory(char mode) {
     const TMemoryFileTexts& texts = *file_.Texts;
-    if (!SavedOrPurged()) {
+    if (MemoryMayBeLost(mode)) {
         const int answer = MessageBox(texts.SaveFirst[ModeIndex(mode)], "SAVE FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         if (answer == IDYES) {
@@ -207,7 +216,7 @@ void TErrorMemoryWindow::Prior_Click(TObject*) {
 
 bool TErrorMemoryWindow::AllowQuit() {
     const TMemoryFileTexts& texts = *file_.Texts;
-    if (!SavedOrPurged()) {
+    if (MemoryMayBeLost('Q')) {
         const int answer = MessageBox(texts.QuitQuestion, texts.QuitCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         if (answer == IDYES) {

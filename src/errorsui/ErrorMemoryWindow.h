@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "frame/Wnd_Qarn.h"
 #include "platform/Dialogs.h"
 
@@ -21,13 +22,14 @@ struct TMemoryFileTexts {
 };
 
 // The memory a window files: its prompts, where Settings keeps its last file name, its reader (stopLine: the line
-// where reading stopped for a malformed or missing number, else 0), writer and purge.
+// where reading stopped for a malformed or missing number, else 0), writer and purge, and which memory it is.
 struct TMemoryFile {
     const TMemoryFileTexts* Texts;
     std::string TSettings::*LastFileName;
     void (*Read)(const std::string& fileName, int& status, int& stopLine);
     void (*Write)(const std::string& fileName, int& status);
     void (*Clear)();
+    TErrorMemory Memory;
 };
 
 class TErrorMemoryWindow : public TQuarn_Window {
@@ -54,8 +56,8 @@ protected:
     void UseMemoryFile(const TMemoryFile& file, TSaveDialog* save, TOpenDialog* open);
     // Keeps the opener's display codes and greys the toggles that do not apply to an error memory.
     void KeepOpenerCodes();
-    // mode 'N' new, 'O' open, 'X' purge: asks to save unless the memory is saved or purged, then clears the
-    // memory. False when the caller must stop.
+    // mode 'N' new, 'O' open, 'X' purge: asks to save unless nothing of the memory may be lost
+    // (MemoryMayBeLost), then clears the memory. False when the caller must stop.
     bool PurgeMemory(char mode);
     // The save question of PurgeMemory alone; false when the caller must stop.
     bool AskSaveMemory(char mode);
@@ -69,6 +71,8 @@ protected:
     void RunStatisticsShown(const char* code, int& rejected);
     // The lattice's own state is in the code it had when the window opened.
     bool LatticeUnsaved() const override;
+    // The window's own memory has had its question (AllowQuit): the others'.
+    bool MayLoseHeldErrors(std::string_view lead) override;
 
     // Selects the table of the memory again.
     virtual void ShowMemoryTable() = 0;
@@ -77,6 +81,10 @@ protected:
 
 private:
     void GiveBackCodes();
+    // Whether the command of mode ('N', 'O', 'X' as PurgeMemory, 'Q' quitting) may lose values of the memory:
+    // the memory neither saved nor purged by the display code, or holding values that no file holds (typed
+    // after a save, or after a purge where the command empties a purged memory too).
+    bool MemoryMayBeLost(char mode) const;
     // The save question of the quit item and the close box, then the lattice's; true when the program may end.
     bool AllowQuit();
     std::string& LastFileName() const;

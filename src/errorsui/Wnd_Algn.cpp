@@ -31,6 +31,7 @@ constexpr TMemoryFileTexts MisalignFileTexts = {
 // Purging clears the five misalignment tables and both misalignment sets.
 const TMemoryFile MisalignFile = {
     &MisalignFileTexts, &TSettings::MisalignPath, &ReadMisalignFile, &WriteMisalignFile, &PurgeMisalignmentMemory,
+    TErrorMemory::Misalignments,
 };
 
 }  // namespace

@@ -58,6 +58,7 @@ const TMemoryFile TransverseKickFile = {
         ClearKickMemory();
         ResetKickErrorSets();
     },
+    TErrorMemory::Kicks,
 };
 const TMemoryFile MomentumKickFile = {
     &KickFileTexts,
@@ -71,6 +72,7 @@ const TMemoryFile MomentumKickFile = {
         for (int i = 1; i <= UnitCount + 1; ++i) MomentumKickMemory[i] = 0;
         ResetKickErrorSets();
     },
+    TErrorMemory::MomentumKicks,
 };
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include "exchange/LoadMadX.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/BeamState.h"
+#include "core/FileNames.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
 #include "core/LatticeFile.h"
@@ -171,7 +171,9 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
     }
 }
 
-std::string MadxLatticeNameOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+std::string MadxLatticeNameOf(const std::string& path) {
+    return FileNameWithout(path, {".madx", ".mad", ".seq", ".txt"});
+}
 
 int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result) {
     std::shared_ptr<const FileBytes> content;

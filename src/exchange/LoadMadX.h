@@ -55,7 +55,8 @@ constexpr std::size_t MaxMadxFileBytes = std::size_t(128) << 20;
 // StatusFileEndsEarly (result.StopLine its last line) for a file cut short (the tables are then as before).
 int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result);
 
-// The lattice name given by a file path: the file name without directory and extension.
+// The lattice name given by a file path: the file name without its folder and without a MAD-X file's extension
+// (".madx", ".mad", ".seq", or the ".txt" the program writes), a dot within the name kept ("ring_0.5").
 std::string MadxLatticeNameOf(const std::string& path);
 
 // The lines of the dialog's message list after a load: the messages, an empty line, the lines of the result

@@ -6,7 +6,6 @@
 #include "exchange/LoadTr3D.h"
 
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <numbers>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/FaceFringe.h"
+#include "core/FileNames.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
@@ -813,7 +813,7 @@ int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
         return e;
     }
     if (result.Status != 0) return result.Status;
-    if (!result.Refused) LatticeName = std::filesystem::path(path).stem().string();
+    if (!result.Refused) LatticeName = FileNameWithout(path, {".t3d"});
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // Saving the lattice from any working window, the purge, and the questions asked before unsaved changes are
-// lost (new, open, purge, quit and the close box).
+// lost (new, open, purge, quit and the close box): the lattice and notebook's, and the one before the kicks and
+// misalignments that no file holds go with them.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/FileNames.h"
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/LatticeFile.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -151,8 +153,15 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
     PaintHeader2->Repaint();
 }
 
+bool TQuarn_Window::MayLoseHeldErrors(std::string_view lead) { return MayDeleteUnfiledErrors(lead); }
+
 bool TQuarn_Window::AskSaveFirst(char kind) {
     HideNotebook();
+    // The kicks and misalignments go with the lattice, and no lattice file holds them.
+    if (!MayLoseHeldErrors(kind == 'N'   ? "Beginning a new lattice"
+                           : kind == 'O' ? "Opening another lattice"
+                                         : "Purging the memory"))
+        return false;
     // A lattice of no unit (a fresh one from New, a purged memory) has nothing a save would keep.
     if (StatusFlags[LatticePresent] && !NothingUnsaved(DisplayCode.view())) {
         const char* question = kind == 'N'   ? "Before creating a new file, would you like to save this lattice and Notebook?"
@@ -208,6 +217,7 @@ void TQuarn_Window::SaveBeforeClose(int& status) {
 
 bool TQuarn_Window::AskSaveBeforeClose() {
     HideNotebook();
+    if (!MayLoseHeldErrors("Quitting Latticor")) return false;
     if (!LatticeUnsaved()) return true;
     const int answer = MessageBox("Before closing, would you like to save this lattice and Notebook?", "SAVE FIRST?",
                                   MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -6,6 +6,7 @@
 #include "core/BeamState.h"
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "datasheet/SheetGeometry.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -61,8 +62,11 @@ void TMain_Window::ImportLattice(std::string_view information, const char* launc
         return;
     }
     held.Release();
-    // No lattice file holds the lattice decoded: nothing of it is saved yet.
+    // No lattice file holds the lattice decoded: nothing of it is saved yet. The kicks and misalignments it
+    // brought are those of the file read.
     ForgetLatticeFiled();
+    for (const TErrorMemory m : {TErrorMemory::Kicks, TErrorMemory::MomentumKicks, TErrorMemory::Misalignments})
+        NoteErrorMemoryFiled(m);
     SetDisplayCode("O");
     StampRun();
     LatticeChecked = false;

@@ -268,6 +268,10 @@ protected:
     virtual bool LatticeUnsaved() const;
     // The save of the close prompt: SaveLatticeAs here; status 0 written.
     virtual void SaveBeforeClose(int& status);
+    // The question before the kicks, momentum kicks and misalignments that no file holds go with the lattice
+    // (MayDeleteUnfiledErrors; lead names the command); true when nothing of them is lost or the user agreed. The
+    // error windows, which ask about their own memory first, leave it out.
+    virtual bool MayLoseHeldErrors(std::string_view lead);
     // A working window's message procedure: the minimise box minimises the program, the close box runs close
     // (the window's quit command) in place of closing the window.
     void WorkingWndProc(TMessage& msg, const std::function<void()>& close);

@@ -493,8 +493,8 @@ private:
 };
 
 // True when the control shows the text whole in its font: on its one line (an edit, a static text, a label that
-// does not wrap, an item of a list box beside its scroll bar) or in the lines of a label that wraps at its
-// blanks, within its height. A label or static text
+// does not wrap, an item of a list box beside its scroll bar, the caption of a check box or radio button beside
+// its indicator) or in the lines of a label that wraps at its blanks, within its height. A label or static text
 // that takes the size of its text shows any.
 bool ShowsWhole(const TControl& control, std::string_view text);
 

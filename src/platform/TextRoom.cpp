@@ -1,12 +1,15 @@
 // Whether a control shows a text whole: the room its kind leaves for a text, measured in the control's font.
 #include "platform/Controls.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
 #include "platform/ControlKit.h"
@@ -37,6 +40,13 @@ int ListTextRoom(const QListWidget& l) {
     return l.width() - 2 * l.frameWidth() - bar - 2 * margin;
 }
 
+// The width a check box or radio button draws its caption in: beside its indicator and the spacing after it.
+int ButtonTextRoom(const QAbstractButton& b, QStyle::SubElement contents) {
+    QStyleOptionButton option;
+    option.initFrom(&b);
+    return b.style()->subElementRect(contents, &option, &b).width();
+}
+
 }  // namespace
 
 bool ShowsWhole(const TControl& control, std::string_view text) {
@@ -46,6 +56,11 @@ bool ShowsWhole(const TControl& control, std::string_view text) {
         return metrics.horizontalAdvance(shown) <= EditTextRoom(*Q<QLineEdit>(*edit));
     if (const auto* list = dynamic_cast<const TListBox*>(&control))
         return metrics.horizontalAdvance(shown) <= ListTextRoom(*Q<QListWidget>(*list));
+    if (const auto* box = dynamic_cast<const TCheckBox*>(&control))
+        return metrics.horizontalAdvance(shown) <= ButtonTextRoom(*Q<QCheckBox>(*box), QStyle::SE_CheckBoxContents);
+    if (const auto* radio = dynamic_cast<const TRadioButton*>(&control))
+        return metrics.horizontalAdvance(shown) <=
+               ButtonTextRoom(*Q<QRadioButton>(*radio), QStyle::SE_RadioButtonContents);
     if (const auto* label = dynamic_cast<const TLabel*>(&control)) {
         if (label->AutoSize() && !label->WordWrap()) return true;
         if (!label->WordWrap()) return metrics.horizontalAdvance(shown) <= label->Width();

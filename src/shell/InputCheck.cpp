@@ -65,13 +65,15 @@ std::string FieldCaption(const TWinControl& field) {
     };
     if (const auto* group = dynamic_cast<const TRadioGroup*>(before))
         if (std::string t = chosen(*group); !t.empty()) return t;
-    // Else the label, or the option chosen in the group, just above the field.
+    // Else the label, the option chosen in the group, or the chosen option just above the field.
     const TControl* above = nullptr;
     for (const TControl* c : beside) {
         const int gap = field.Top() - (c->Top() + c->Height());
         const bool overlaps = c->Left() < field.Left() + field.Width() && field.Left() < c->Left() + c->Width();
         if (gap < 0 || gap > 16 || !overlaps) continue;
-        if (!dynamic_cast<const TLabel*>(c) && !dynamic_cast<const TRadioGroup*>(c)) continue;
+        const auto* option = dynamic_cast<const TRadioButton*>(c);
+        if (!dynamic_cast<const TLabel*>(c) && !dynamic_cast<const TRadioGroup*>(c) && !(option && option->Checked()))
+            continue;
         if (!above || c->Top() > above->Top()) above = c;
     }
     if (const auto* group = dynamic_cast<const TRadioGroup*>(above)) {
@@ -95,6 +97,17 @@ void ShowExpressionError(std::string_view caption, int evaluatorCode, std::strin
 void ShowExpressionError(std::string_view caption, int evaluatorCode, const TWinControl* field,
                          std::string_view message) {
     ShowExpressionError(caption, evaluatorCode, field ? FieldCaption(*field) : std::string(), message);
+}
+
+void ShowUnreadableField(std::string_view caption, std::string_view text, const TWinControl* field, unsigned icon) {
+    std::string shown(text);
+    if (const std::string name = field ? FieldCaption(*field) : std::string(); !name.empty())
+        shown += "\r\nField: " + name;
+    MessageBox(shown, caption, MB_OK | icon);
+}
+
+void ShowUnreadableField(std::string_view caption, int code, const TWinControl* field) {
+    ShowUnreadableField(caption, ErrorCodeText(code), field);
 }
 
 TInputCheck::TInputCheck(TForm& dialog, std::string caption) : dialog_(dialog), caption_(std::move(caption)) {}
@@ -170,9 +183,15 @@ bool TInputCheck::ReadInteger(TEdit* edit, int& value) {
     return true;
 }
 
+void TInputCheck::FailUnreadable(TEdit* edit, int code) {
+    if (failed_) return;
+    ShowUnreadableField(caption_, code, edit);
+    FailShown(edit);
+}
+
 TCheckedValue<double> TInputCheck::Real(TEdit* edit, int code) {
     double value = 0;
-    if (!ReadReal(edit, value)) Fail(edit, code);
+    if (!ReadReal(edit, value)) FailUnreadable(edit, code);
     return {*this, edit, value};
 }
 
@@ -184,7 +203,7 @@ TCheckedValue<double> TInputCheck::Real(TEdit* edit, std::string_view text) {
 
 TCheckedValue<int> TInputCheck::Integer(TEdit* edit, int code) {
     int value = 0;
-    if (!ReadInteger(edit, value)) Fail(edit, code);
+    if (!ReadInteger(edit, value)) FailUnreadable(edit, code);
     return {*this, edit, value};
 }
 

@@ -21,7 +21,8 @@
 //     if (!in.Passed()) return;
 //
 // Expression fields go through EvaluateExpression (lattice variables allowed; a failure shows the field's message
-// with the evaluator's reason in one box), Real and Integer read plain numbers. A field that the dialog filled with TEdit::ShowValue gives
+// with the evaluator's reason in one box), Real and Integer read plain numbers (a failure shows the message of its
+// code with the field's name). A field that the dialog filled with TEdit::ShowValue gives
 // the exact value it was shown with while its text is the text shown, so that an OK without a change stores every
 // digit of what the field shows rounded; any other text is read as typed, though it names the same number.
 // A value converts to its number (0 after a failure).
@@ -46,7 +47,7 @@ namespace latticor {
 class TInputCheck;
 
 // The name a dialog gives a field: its labels on its line (left of it, from the field before it there), else the
-// label or the chosen option just above it, else the caption of its box; without the "=" or ":" that leads to
+// label or the chosen option (of a group, or a radio button chosen) just above it, else the caption of its box; without the "=" or ":" that leads to
 // it. "" when nothing names it.
 std::string FieldCaption(const TWinControl& field);
 // One box under caption for a field whose text is no value: the dialog's message (when given), the evaluator's
@@ -56,6 +57,11 @@ void ShowExpressionError(std::string_view caption, int evaluatorCode, const TWin
                          std::string_view message = {});
 void ShowExpressionError(std::string_view caption, int evaluatorCode, std::string_view fieldName,
                          std::string_view message = {});
+// One box under caption for a field whose text is not the plain number it takes: the message of code (or text)
+// and the field's name when it has one ("Field: " and FieldCaption).
+void ShowUnreadableField(std::string_view caption, int code, const TWinControl* field);
+void ShowUnreadableField(std::string_view caption, std::string_view text, const TWinControl* field,
+                         unsigned icon = 0);
 
 // Status codes of the usual field failures.
 inline constexpr int CodeBadInteger = 1002;  // "Cannot decipher integer number."
@@ -166,6 +172,8 @@ private:
     void Refocus(TWinControl* field);
     // The field fails with its message already shown.
     void FailShown(TWinControl* field);
+    // The edit fails for a text that is not its number: code's message with the field's name.
+    void FailUnreadable(TEdit* edit, int code);
     // Reads the edit's text as a plain number; false (the field failed by fail) when it is none.
     bool ReadReal(TEdit* edit, double& value);
     bool ReadInteger(TEdit* edit, int& value);

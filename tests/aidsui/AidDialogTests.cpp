@@ -290,7 +290,7 @@ TEST_F(AidDialogTest, ScatteringAidRefusesThePromptTextsAndKeepsTheAngleOnCancel
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(angle, 0.5);
     ASSERT_EQ(session_->MessageTexts().size(), 1u);
-    EXPECT_EQ(session_->MessageTexts()[0], "Cannot decipher parameter value.");
+    EXPECT_EQ(session_->MessageTexts()[0], "Cannot decipher parameter value.\r\nField: Density of scatterer [g/cm^3]");
 }
 
 TEST_F(AidDialogTest, CostChartOnA1024PixelLayoutRestoresTheSharedPens) {

@@ -112,8 +112,8 @@ TEST_F(EddyDialogTest, RampDialogRefusesBadInputWithTheFocusOnTheField) {
         const char* message;
     };
     const Case cases[] = {
-        {"x", "0.5", "0.5", "0.02", 1, "Cannot decipher parameter value."},
-        {"0.1", "0.5", " ", "0.02", 3, "Cannot decipher parameter value."},
+        {"x", "0.5", "0.5", "0.02", 1, "Cannot decipher parameter value.\r\nField: Start momentum [GeV/c /nucleon]"},
+        {"0.1", "0.5", " ", "0.02", 3, "Cannot decipher parameter value.\r\nField: Ramp duration [s]"},
         {"0", "0.5", "0.5", "0.02", 1, "Parameter cannot be negative or zero."},
         {"0.1", "-1", "0.5", "0.02", 2, "Parameter cannot be negative or zero."},
         {"0.1", "1e160", "0.5", "0.02", 2, "Momentum too high: the beam kinematics are not finite."},
@@ -486,7 +486,8 @@ TEST_F(EddySetDialogTest, CalculatorRefusesBadInputWithTheFocusOnTheField) {
         const char* message;
     };
     const Case cases[] = {
-        {&TEddyInputDlg::Edit5, "abc", false, &TEddyInputDlg::Edit5, "Cannot decipher parameter value."},
+        {&TEddyInputDlg::Edit5, "abc", false, &TEddyInputDlg::Edit5,
+         "Cannot decipher parameter value.\r\nField: Resistivity [ohm m]"},
         {&TEddyInputDlg::Edit2, "-0.05", false, &TEddyInputDlg::Edit1, "Parameter cannot be negative or zero."},
         {&TEddyInputDlg::Edit4, "-1", false, &TEddyInputDlg::Edit4, "Parameter cannot be negative."},
         {&TEddyInputDlg::Edit4, "0.02", false, &TEddyInputDlg::Edit3,

@@ -127,6 +127,7 @@ TEST_F(CavityDialogTest, RefusalsAndTheTransitTimeTest) {
                           {&TCavityPerf::Edit4, "0", "Parameter cannot be negative or zero."},
                           {&TCavityPerf::Edit5, "181", "The maximum number of steps allowed = 180"},
                           {&TCavityPerf::Edit5, "0", "Parameter cannot be negative."},
+                          {&TCavityPerf::Edit5, "2.5", "Cannot decipher parameter value.\r\nField: No. of integr. steps"},
                           {&TCavityPerf::Edit4, "1e6", "Not useful as transit time exceeds the RF period.\r\nNo results "
                                                       "displayed."}};
     for (const Case& c : cases) {

@@ -174,12 +174,12 @@ TEST_F(CouplingTest, ResonanceDialogChecksItsEntriesInOrder) {
         const char *nx, *nz, *p;
         const char* message;
         const char* focus;
-    } cases[] = {{"x", "1", "1", "Cannot decipher integer number.", "Edit1"},
+    } cases[] = {{"x", "1", "1", "Cannot decipher integer number.\r\nField: nx", "Edit1"},
                  {"-1", "1", "1", "Parameter cannot be negative.", "Edit1"},
-                 {"1", "1.5", "1", "Cannot decipher integer number.", "Edit2"},
+                 {"1", "1.5", "1", "Cannot decipher integer number.\r\nField: nz", "Edit2"},
                  {"3", "-3", "1", "Resonance order too big. Max. value of |nx|+|nz|=5", "Edit1"},
                  {"0", "0", "1", "\"nx\" and \"nz\" cannot both be zero", "Edit1"},
-                 {"1", "1", "~ ~", "Cannot decipher integer number.", "Edit3"}};
+                 {"1", "1", "~ ~", "Cannot decipher integer number.\r\nField: p", "Edit3"}};
     for (const auto& c : cases) {
         auto d = MakeForm<TNonLinResDlg>(Ring_Window);
         d->Show();

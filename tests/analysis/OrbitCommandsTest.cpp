@@ -382,9 +382,9 @@ TEST_F(OrbitCommandsTest, BumpDialogChecksFieldsAndBeamOrder) {
         {"position N+1", 3, false, {"5", "8", "101", "", ""}, "9", "0.001", "0", "1", "0",
          "Index out of range of lattice."},
         {"not an integer", 3, false, {"5", "x", "12", "", ""}, "9", "0.001", "0", "1", "0",
-         "Cannot decipher parameter value."},
+         "Cannot decipher parameter value.\r\nField: 2nd kick at entry to element number"},
         {"bad amplitude", 3, false, {"5", "8", "12", "", ""}, "9", "1e", "0", "1", "0",
-         "Cannot decipher parameter value."},
+         "Cannot decipher parameter value.\r\nField: Amplitude of bump [m]"},
         {"4: reference outside 2nd-3rd", 4, false, {"5", "8", "12", "15", ""}, "6", "0.001", "0", "1", "0",
          "Bump height reference point must be between the 2nd and 3rd kicks."},
         {"5: second reference", 5, false, {"5", "8", "12", "15", "20"}, "9", "0.001", "0", "16", "0",
@@ -827,11 +827,15 @@ TEST_F(OrbitCommandsTest, RingClosedOrbitStatisticsRunRealMachinesIntoTheStatist
     std::vector<std::array<double, 4>> first;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
+        session_->ClearMessages();
         AnswerStatisticsDialog(*session_, n);
+        // The second run's machines replace the kicks the first one left: asked first.
+        if (run == 1) session_->AnswerMessageBox(IDYES);
         TShownPlot plot;
         plot.Answer(*session_, run == 0 ? "statistics-ring-closed-orbits.png" : "");
         ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO_stats")));
         ProcessEvents();
+        EXPECT_EQ(session_->MessageCaptions(), run == 0 ? std::vector<std::string>{} : std::vector<std::string>{"DELETE?"});
         EXPECT_EQ(plot.Count, 1);
         EXPECT_EQ(plot.Kind, "CS");
         EXPECT_EQ(plot.Caption, "STATISTICAL PLOTS");

@@ -1530,20 +1530,20 @@ TEST_F(OrbitStatesTest, OrbitDialogsRefuseBadEntries) {
         const char* Message;  // empty: accepted
     };
     const TEntry cases[] = {
-        {0, "abc", "Cannot decipher parameter value."},
+        {0, "abc", "Cannot decipher parameter value.\r\nField: dp/p"},
         {0, "0.0411", "The momentum deviation cannot exceed +/-0.04"},
         {0, "0.041", ""},
         {0, "-0.041", ""},
-        {1, "1e-3x", "Cannot decipher parameter value."},
+        {1, "1e-3x", "Cannot decipher parameter value.\r\nField: Fractional relative momentum deviation [dp/p]"},
         {1, "-0.0415", "The momentum deviation cannot exceed +/-0.04"},
         {1, "-0.041", ""},
         {2, "0.05", "The momentum deviation cannot exceed +/-0.04"},
-        {3, "1.5", "Cannot decipher integer number."},
+        {3, "1.5", "Cannot decipher integer number.\r\nField: Start tracking at entry to element number"},
         {3, "0", "Index out of range of lattice."},
         {3, "21", "Index out of range of lattice."},
         {3, "20", ""},
-        {4, "x", "Cannot decipher parameter value."},
-        {7, "1e-3 2", "Cannot decipher parameter value."},
+        {4, "x", "Cannot decipher parameter value.\r\nField: Horizontal position, x [m]"},
+        {7, "1e-3 2", "Cannot decipher parameter value.\r\nField: Vertical slope, dz/ds [rad]"},
         {7, "-2e-3", ""},
     };
     for (const TEntry& c : cases) {
@@ -1636,7 +1636,7 @@ TEST_F(OrbitStatesTest, SeedDialogShowsTheNearestStoredOrbitAndChecksItsFields) 
         const char* Message;
     };
     const TSeed bad[] = {
-        {3, "1e-4q", "PLEASE RE-EDIT", "Cannot decipher parameter value."},
+        {3, "1e-4q", "PLEASE RE-EDIT", "Cannot decipher parameter value.\r\nField: Slope dx/ds [rad]"},
         {5, "0.05", "STOP", "The momentum cannot exceed +/-0.04"},
     };
     for (const TSeed& c : bad) {

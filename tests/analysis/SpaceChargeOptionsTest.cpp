@@ -109,7 +109,7 @@ TEST_F(SpChDialogTest, FirstFaultIsReportedWithFocusAndNothingIsStored) {
         std::string message;
         const char* focus;
     } cases[] = {
-        {"abc", "1", "0", true, true, "Cannot decipher parameter value.", "Edit1"},
+        {"abc", "1", "0", true, true, "Cannot decipher parameter value.\r\nField: 3. SET BEAM CURRENT (or # of particles)", "Edit1"},
         {"-1", "1", "0", true, true, "Parameter cannot be negative.", "Edit1"},
         {"0.1", "0", "0", true, true, "Parameter cannot be negative or zero.", "Edit3"},
         {"0.1", "1", "-0.1", true, true, "Parameter cannot be negative.", "Edit5"},

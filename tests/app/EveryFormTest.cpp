@@ -593,6 +593,13 @@ std::vector<TOpening> Openings() {
              HomeSheetCursor(4);
              ExecInputDialog(&w);
          }},
+        // The same on the roll, a value of each unit of its own: the choice of the units it goes to shows.
+        {"edit",
+         [](TForm& w) {
+             HomeSheetCursor(4);
+             while (FirstDataColumn < 60 && LogicalColumnAt(CursorColumn + FirstDataColumn - 1) != 32) ++FirstDataColumn;
+             ExecInputDialog(&w);
+         }},
         {"edit", [](TForm& w) { ExecCustomGapDlg(&w, 1, 6, r, UnitCount); }},
         {"edit", [](TForm& w) { ExecCustomChamDlg(&w, 1, 6, r, UnitCount); }},
         {"edit", [](TForm& w) { ExecVacFormDlg(&w, 1, c1, c2, c3, c4, r); }},

@@ -263,12 +263,15 @@ TEST_F(BeamDialogTest, UserIonFieldsAreCheckedInOrder) {
     struct Case {
         const char *Mass, *Charge, *Neutrons, *MassNumber;
         int Code;
-        int Field;  // 2..5: Edit2..Edit5
+        int Field;          // 2..5: Edit2..Edit5
+        const char* Named;  // the field's name that a text that is no number brings
     };
+    const char* mass = "Mass equivalent in Gev/c";
+    const char* charge = "Charge state [e.g. +4, -1]";
     const Case cases[] = {
-        {"x", "1", "0", "1", 1004, 2}, {"0", "1", "0", "1", 1005, 2},  {"1", "1.5", "0", "1", 1002, 3},
-        {"1", "0", "0", "1", 1011, 3}, {"1", "1", "-1", "1", 1006, 4}, {"1", "1", "y", "1", 1002, 4},
-        {"1", "1", "0", "0", 1005, 5},
+        {"x", "1", "0", "1", 1004, 2, mass}, {"0", "1", "0", "1", 1005, 2, ""},  {"1", "1.5", "0", "1", 1002, 3, charge},
+        {"1", "0", "0", "1", 1011, 3, ""},   {"1", "1", "-1", "1", 1006, 4, ""}, {"1", "1", "y", "1", 1002, 4, "Number of neutrons"},
+        {"1", "1", "0", "0", 1005, 5, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Mass) + " " + c.Charge + " " + c.Neutrons + " " + c.MassNumber);
@@ -286,7 +289,8 @@ TEST_F(BeamDialogTest, UserIonFieldsAreCheckedInOrder) {
         EXPECT_EQ(u->ShowModal(), mrCancel) << "the dialog stayed open";
         ASSERT_EQ(session_->Messages().size(), 1u);
         EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
-        EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(c.Code));
+        EXPECT_EQ(session_->Messages()[0].Text,
+                  ErrorCodeText(c.Code) + (*c.Named ? std::string("\r\nField: ") + c.Named : std::string()));
         EXPECT_TRUE(focused);
     }
     EXPECT_EQ(UserIonName1.view(), "User 1") << "nothing stored";

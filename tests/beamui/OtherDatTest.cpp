@@ -158,9 +158,9 @@ TEST_F(OtherDatTest, IndicesAreCheckedAsTypedAndOrderedWhenComputing) {
     EXPECT_EQ(seen[4].to, 3);
     EXPECT_EQ(focusBack, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>(3, "PLEASE RE-EDIT")));
-    EXPECT_EQ(session_->MessageTexts(), (std::vector<std::string>{"Cannot decipher parameter value.",
-                                                                   "Index out of range of lattice.",
-                                                                   "Cannot decipher parameter value."}));
+    const std::string unreadable = "Cannot decipher parameter value.\r\nField: From entry to element index no.";
+    EXPECT_EQ(session_->MessageTexts(),
+              (std::vector<std::string>{unreadable, "Index out of range of lattice.", unreadable}));
     // A single unit: its own length, a 2 m bend.
     EXPECT_EQ(notebookCopy, "Length of beam path [m] =     2.000000");
 }

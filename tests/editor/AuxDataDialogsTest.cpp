@@ -222,10 +222,14 @@ TEST_F(AuxDataTest, TypedIndicesSelectUnitsWithTheStatusOfEachCase) {
             }
             CloseBox(d);
         });
+        // The index field by its label.
+        const std::string name = c.Name == std::string("cavity") || c.Name == std::string("scatterer") ? "Lattice index no."
+                                 : c.Name == std::string("matrix")                                      ? "Lattice index"
+                                                                        : "Edit/enter lattice index";
         ASSERT_EQ(session_->Messages().size(), 2u);
         for (const MessageRecord& m : session_->Messages()) {
             EXPECT_EQ(m.Caption, "PLEASE RE-EDIT");
-            EXPECT_EQ(m.Text, "Cannot decipher integer number.");
+            EXPECT_EQ(m.Text, "Cannot decipher integer number.\r\nField: " + name);
         }
         EXPECT_EQ(UnitType[10], c.Key) << "type keys are normalised";
         EXPECT_EQ(UnitType[c.Unnamed], c.UnnamedKey) << "EHELQ keeps its key";
@@ -353,7 +357,7 @@ TEST_F(AuxDataTest, RfqStepsAndSlicesAreStoredOnlyByOk) {
                                            TypeText(*d.Edit14, "30");
                                            Click(*d.CancelBtn);
                                        }});
-    EXPECT_EQ(session_->MessageTexts()[0], "Cannot decipher parameter value.");
+    EXPECT_EQ(session_->MessageTexts()[0], "Cannot decipher parameter value.\r\nField: No. of integration steps");
     EXPECT_EQ(AuxRFQData.Steps, 1) << "neither the refused OK nor Cancel stores";
 }
 
@@ -647,7 +651,7 @@ TEST_F(AuxDataTest, MatrixAngleAndMomentumBounds) {
         {5, "1.6", "PLEASE RE-EDIT ELEVATION", "Angle should be in range -Pi/2 to +Pi/2."},
         {6, "-1", nullptr, nullptr},
         {6, "-1.01", "PLEASE RE-EDIT", "Fractional momentum loss cannot exceed -1"},
-        {0, "1e", "PLEASE RE-EDIT", "Cannot decipher parameter value."},
+        {0, "1e", "PLEASE RE-EDIT", "Cannot decipher parameter value.\r\nField: C.O. shift in x [m]"},
     };
     Run<TAuxMatrDlg>(window_->Matrices, [&](TAuxMatrDlg& d) {
         for (const auto& c : cases) {

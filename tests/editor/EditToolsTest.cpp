@@ -208,7 +208,7 @@ TEST_F(EditToolsTest, RepeatCountsReachTheBracketLine) {
         {"-2", true, ""},  {"-1", true, ""}, {"0", true, ""}, {"1", true, ""}, {"99", true, ""},
         {"-3", false, "Number of repeats must be in the range -2 to 99"},
         {"100", false, "Number of repeats must be in the range -2 to 99"},
-        {"2.5", false, "Cannot decipher integer number."},
+        {"2.5", false, "Cannot decipher integer number.\r\nField: Enter number of repeats desired"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -359,11 +359,11 @@ TEST_F(EditToolsTest, ChamberToolRefusesBadEntriesAtTheirField) {
         const char* focus;
     };
     const Case cases[] = {
-        {"Edit2", "x", "Cannot decipher parameter value.", "Edit2"},
+        {"Edit2", "x", "Cannot decipher parameter value.\r\nField: Right wall position", "Edit2"},
         {"both", "0", "Horizontal aperture is zero. Wall positions may be inverted.", "Edit1"},
         {"Edit4", "-0.1", "Vertical aperture is zero. Wall positions may be inverted.", "Edit3"},
         {"Edit5", "0", "Parameter cannot be negative or zero.", "Edit5"},
-        {"Edit6", "abc", "Cannot decipher parameter value.", "Edit6"},
+        {"Edit6", "abc", "Cannot decipher parameter value.\r\nField: Enter index of last element", "Edit6"},
         {"Edit6", "25", "Index out of range of lattice.", "Edit6"},
     };
     ChamberLattice();
@@ -467,7 +467,7 @@ TEST_F(EditToolsTest, GapToolSetsOnlyTheTypesThatTakeGapData) {
     };
     const Case cases[] = {
         {"?", "-0.01", "Magnet gaps cannot be negative. Note zero means ignore gap.", false},
-        {"?", "x", "Cannot decipher parameter value.", false},
+        {"?", "x", "Cannot decipher parameter value.\r\nField: For lenses enter radius of inscribed circle [m]", false},
         {"XYZ", "0.05", "No units found with criteria.", false},
         {"DRIFT", "0.05", "Units found but not types needing magnet gap data.", false},
         {"?", "0.05", "    3 units found and updated.", true},
@@ -536,7 +536,8 @@ TEST_F(EditToolsTest, ASeriesIsCutIntoTheSlicesAskedForWithItsKicksAndMisalignme
     };
     const Entry entries[] = {{"1", "Number of slices should be in range 2 to 100"},
                              {"101", "Number of slices should be in range 2 to 100"},
-                             {"2.5", "Cannot decipher integer number."},
+                             {"2.5", "Cannot decipher integer number.\r\nField: Number of slices into which selected "
+                                     "element is to be divided"},
                              {"3", ""}};
     for (const Entry& e : entries) {
         if (*e.text) session_->AnswerMessageBox(IDOK);
@@ -605,7 +606,9 @@ TEST_F(EditToolsTest, AllUnitsAreCutToTheLongestSliceAllowed) {
             TypeText(*d.Edit1, bad);
             Click(*d.SliceBtn);
             EXPECT_EQ(d.ModalResult(), 0);
-            EXPECT_EQ(LastText(), *bad == '0' ? "Parameter cannot be negative or zero." : "Cannot decipher parameter value.");
+            EXPECT_EQ(LastText(), *bad == '0' ? "Parameter cannot be negative or zero."
+                                              : "Cannot decipher parameter value.\r\nField: Maximum length into which "
+                                                "elements can be divided [m]");
         }
         TypeText(*d.Edit1, "0.1");
         Click(*d.SliceBtn);
@@ -1166,7 +1169,9 @@ TEST_F(DivisionOfferTest, ExercisingTheOfferCutsTheClassAndRecalculates) {
             EXPECT_EQ(d.ActiveControl(), d.Edit1);
         }
         EXPECT_EQ(session_->MessageTexts(),
-                  (std::vector<std::string>{"Parameter cannot be negative or zero.", "Cannot decipher parameter value."}));
+                  (std::vector<std::string>{"Parameter cannot be negative or zero.",
+                                            "Cannot decipher parameter value.\r\nField: If desired, edit limit for "
+                                            "maximum size of slice [m]"}));
         TypeText(*d.Edit1, "0.05");
         SaveWindowPng(d, ScreenshotPath("subdivision-offer.png"));
         Click(*d.Button1);

@@ -359,7 +359,8 @@ TEST_F(ElementDialogTest, ARefusedOkLeavesTheUnitByteForByte) {
     };
     const Case cases[] = {
         {"both planes", [](TElementDlg2& d) { return d.Edit7; }, "0.05", "Cannot bend in both planes at the same time."},
-        {"bad length", [](TElementDlg2& d) { return d.Edit4; }, "1.0.0", "Cannot decipher parameter value."},
+        {"bad length", [](TElementDlg2& d) { return d.Edit4; }, "1.0.0",
+         "Cannot decipher parameter value.\r\nField: Length [m]"},
         {"negative length", [](TElementDlg2& d) { return d.Edit4; }, "-1", "Parameter cannot be negative."},
         {"length too short to compute with", [](TElementDlg2& d) { return d.Edit4; }, "1e-320",
          "Elements cannot have lengths between 0 and 1E-150 m."},

@@ -40,6 +40,8 @@
 #include "support/MenuShortcuts.h"
 #include "support/TestSupport.h"
 
+#include "ErrorWindowsFixture.h"
+
 namespace latticor::testing {
 namespace {
 
@@ -50,25 +52,11 @@ std::string ScreenshotPath(const std::string& name) {
     return std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name;
 }
 
-class AlgnWindowTest : public LatticorTest {
+class AlgnWindowTest : public ErrorWindowsFixture {
 protected:
     void SetUp() override {
-        LatticorTest::SetUp();
-        session_ = std::make_unique<Session>();
-        char templ[] = "/tmp/latticor-algn-XXXXXX";
-        dir_ = mkdtemp(templ);
-        config_.emplace(dir_.string());
-        RegisterFrameWindows();
-        RegisterEditorWindows();
-        RegisterErrorsWindows();
-        SetScreenSize(1024, 1024);
-        char arg0[] = "latticor";
-        char* argv[] = {arg0};
-        TStartOptions options;
-        options.LayoutCells = &LayoutCells;
-        options.SplashMilliseconds = 0;
-        ASSERT_TRUE(StartProgram(1, argv, options));
-        ASSERT_NE(Main_Window, nullptr);
+        ErrorWindowsFixture::SetUp();
+        if (HasFatalFailure()) return;
         SetNamedBeam(1, 1.0);
         // Four cells of D, QF, D, B, QD, D.
         for (int c = 0; c < 4; ++c) {
@@ -86,23 +74,6 @@ protected:
         StatusFlags[LatticePresent] = true;
         SetDisplayCode("O");
         Main_Window->UpdateMenus();
-    }
-    void TearDown() override {
-        if (Main_Form) {
-            delete Main_Form;
-            Main_Form = nullptr;
-            Main_Window = nullptr;
-            NotebookWnd = nullptr;
-        }
-        if (SettingsIni) {
-            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
-            ExitCleanUp();
-        }
-        ClearFixedClockSeed();
-        session_.reset();
-        config_.reset();
-        ClearWindowRegistry();
-        fs::remove_all(dir_);
     }
     TAlgn_Window& Open() {
         TMenuItem* item = Main_Window->MisAlign;
@@ -133,11 +104,6 @@ protected:
         });
         ASSERT_TRUE(ClickMenu(*w.Random));
     }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::unique_ptr<Session> session_;
-    fs::path dir_;
-    std::optional<ScopedConfigHome> config_;
 };
 
 // The change-over title the main window shows on its way out, for each of its kick and misalignment commands.

@@ -254,9 +254,9 @@ TEST_F(CorrectionDialogTest, BadEntriesAreRefusedInOrderWithTheFocusOnTheField) 
         int field;  // 1 Edit1, 2 Edit2
     };
     const Case cases[] = {
-        {"x", "2", "Cannot decipher integer number.", 1},
+        {"x", "2", "Cannot decipher integer number.\r\nField: Enter min. no. of correctors to be used", 1},
         {"0", "x", "Parameter cannot be negative or zero.", 1},
-        {"1", "1.5", "Cannot decipher integer number.", 2},
+        {"1", "1.5", "Cannot decipher integer number.\r\nField: Enter max. no. of correctors to be used", 2},
         {"1", "-2", "Parameter cannot be negative or zero.", 2},
         {"1", "7", "Cannot exceed maximum number of correctors.", 2},
     };

@@ -35,6 +35,8 @@
 #include "support/MenuShortcuts.h"
 #include "support/TestSupport.h"
 
+#include "ErrorWindowsFixture.h"
+
 namespace latticor::testing {
 namespace {
 
@@ -48,79 +50,10 @@ std::string ScreenshotPath(const std::string& name) {
 double H(int i) { return KickMemory[2 * i - 1]; }
 double V(int i) { return KickMemory[2 * i]; }
 
-class KickWindowTest : public LatticorTest {
+class KickWindowTest : public KickWindowFixture {
 protected:
-    void SetUp() override {
-        LatticorTest::SetUp();
-        session_ = std::make_unique<Session>();
-        char templ[] = "/tmp/latticor-kick-XXXXXX";
-        dir_ = mkdtemp(templ);
-        config_.emplace(dir_.string());
-        RegisterFrameWindows();
-        RegisterEditorWindows();
-        RegisterErrorsWindows();
-        SetScreenSize(1024, 1024);
-        char arg0[] = "latticor";
-        char* argv[] = {arg0};
-        TStartOptions options;
-        options.LayoutCells = &LayoutCells;
-        options.SplashMilliseconds = 0;
-        ASSERT_TRUE(StartProgram(1, argv, options));
-        ASSERT_NE(Main_Window, nullptr);
-        // D, QF (K L = -1 m-1), B (a 0.1 rad bend), QD, D.
-        auto add = [](const char* name, const char* type, double length) {
-            const int i = ++UnitCount;
-            CopyUnitRow(i, 0);
-            UnitName[i] = name;
-            UnitType[i] = type;
-            UnitLength[i] = length;
-            return i;
-        };
-        add("D", "DRIFT", 1.0);
-        QuadK[add("QF", "QUADR", 0.5)] = -2.0;
-        BendAngleX[add("B", "SBEND", 2.0)] = 0.1;
-        QuadK[add("QD", "QUADR", 0.5)] = 2.0;
-        add("D", "DRIFT", 1.0);
-        LatticeChecked = true;
-        StatusFlags[LatticePresent] = true;
-        SetDisplayCode("O");
-        Main_Window->UpdateMenus();
-    }
-    void TearDown() override {
-        if (Main_Form) {
-            delete Main_Form;
-            Main_Form = nullptr;
-            Main_Window = nullptr;
-            NotebookWnd = nullptr;
-        }
-        if (SettingsIni) {
-            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
-            ExitCleanUp();
-        }
-        ClearFixedClockSeed();
-        session_.reset();
-        config_.reset();
-        ClearWindowRegistry();
-        fs::remove_all(dir_);
-    }
-    // Chooses a kick item of the main window and returns the kick window it opened.
-    using MainItem = TMenuItem* TMain_Window::*;
-    TKick_Window& Open(MainItem member) {
-        if (!Main_Window) throw std::runtime_error("no main window");
-        TMenuItem* item = Main_Window->*member;
-        EXPECT_TRUE(item->Enabled()) << item->Caption();
-        EXPECT_TRUE(ClickMenu(*item));
-        ProcessEvents();
-        if (!Kick_Window) throw std::runtime_error("no kick window");
-        return *Kick_Window;
-    }
     // Leaving by the close box or the quit item asks the kick file's question, then the lattice's.
     void CheckLeaving(bool closeBox);
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::unique_ptr<Session> session_;
-    fs::path dir_;
-    std::optional<ScopedConfigHome> config_;
 };
 
 TEST_F(KickWindowTest, EachKickItemShowsTheTableOfItsKind) {
@@ -262,7 +195,9 @@ TEST_F(KickWindowTest, OpeningChecksTheKindAndCancelShowsNothing) {
     TKick_Window& d = Open(&TMain_Window::DipKick);
     EXPECT_EQ(KickMemory[3], 0.0) << "the dipole window starts from an empty memory";
     KickMemory[5] = 0.002;
-    DisplayCode = "S";
+    session_->AnswerFileDialog(Path("dipoles.kck"));
+    ASSERT_TRUE(ClickMenu(*d.SaveAsFile));
+    ASSERT_EQ(DisplayCode, "S");
     session_->AnswerFileDialog(file);
     session_->AnswerMessageBox(IDOK);
     TableId = 1;

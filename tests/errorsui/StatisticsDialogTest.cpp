@@ -4,6 +4,7 @@
 #include "errorsui/Dlg_Sta3.h"
 #include "errorsui/Dlg_Stat.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,11 +92,15 @@ TEST_F(StatisticsDialogTest, BadEntriesKeepTheDialogOpenWithTheFocusOnTheField) 
         int field;  // 1 datasets, 2 position
     };
     const std::string tooMany = "No. of dataset to be calculated exceeds maximum of 1000";
-    const Case cases[] = {{"ten", nullptr, "Cannot decipher integer number.", 1},
+    // A field that holds no number is named: the datasets by their label, the position by the option chosen above it.
+    const std::string datasets = "Cannot decipher integer number.\r\nField: Enter number of datasets to be calculated";
+    const std::string position = "Cannot decipher integer number.\r\nField: Local statistics at a specific point "
+                                 "[enter lattice index below]";
+    const Case cases[] = {{"ten", nullptr, datasets.c_str(), 1},
                           {"0", nullptr, "Parameter cannot be negative or zero.", 1},
                           {"-3", nullptr, "Parameter cannot be negative or zero.", 1},
                           {"1001", nullptr, tooMany.c_str(), 1},
-                          {"1000", "x", "Cannot decipher integer number.", 2},
+                          {"1000", "x", position.c_str(), 2},
                           {"1000", "0", "Index out of range of lattice.", 2},
                           {"5", "14", "Index out of range of lattice.", 2}};
     EXPECT_EQ(ErrorCodeText(1002), "Cannot decipher integer number.");
@@ -170,7 +175,8 @@ TEST_F(StatisticsDialogTest, UsingExistingKicksOfAnotherKindIsRefused) {
             d.Edit2->SetText("13");
             Click(*d.OKBtn);
         });
-        if (c.text) session_->AnswerMessageBox(IDOK);
+        // The refusal, or the question before the run's machines replace the kick held.
+        session_->AnswerMessageBox(c.text ? IDOK : IDYES);
         int result = 0;
         ExecStatisticsDlg(nullptr, result);
         EXPECT_EQ(result, c.text ? mrCancel : StatsUseStored);
@@ -179,7 +185,7 @@ TEST_F(StatisticsDialogTest, UsingExistingKicksOfAnotherKindIsRefused) {
             EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{c.text});
             EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"NO ACTION"});
         } else {
-            EXPECT_TRUE(session_->Messages().empty());
+            EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"DELETE?"});
             EXPECT_EQ(StatSetCount, 250);
             EXPECT_EQ(StatPosition, 13);
         }
@@ -199,6 +205,137 @@ TEST_F(StatisticsDialogTest, UsingExistingKicksOfAnotherKindIsRefused) {
     ExecCor_Stat_Dlg(nullptr, result, lists, method, correctors);
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Abort. Existing kicks were not of dipole type."});
+}
+
+// Using the stored errors, the run's machines replace the kicks (for "MS" the misalignments) held in memory, the
+// last machine's staying: the question names them, No keeps them with the dialog open, Yes lets the run go; an
+// empty memory asks nothing.
+TEST_F(StatisticsDialogTest, UsingTheStoredErrorsAsksBeforeTheMachinesReplaceWhatMemoryHolds) {
+    struct Case {
+        const char* Code;
+        TKickKind Kind;
+        const char* Held;  // nullptr: nothing held of the run's kind
+    };
+    const Case cases[] = {{"TS", TKickKind::Dipole, "2 dipole kicks"},    {"CS", TKickKind::Dipole, "2 dipole kicks"},
+                          {"ES", TKickKind::Quad, "2 quadrupole kicks"},  {"BS", TKickKind::Quad, "2 quadrupole kicks"},
+                          {"JS", TKickKind::Skew, "2 skew quadrupole kicks"}, {"MS", TKickKind::Dipole, "1 misalignment"},
+                          {"CC", TKickKind::Dipole, "2 dipole kicks"},    {"CS", TKickKind::None, nullptr}};
+    const std::string lead = "The run, each of whose machines draws its ";
+    for (const Case& c : cases) {
+        for (const int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(c.Code) + (answer == IDNO ? " no" : " yes"));
+            session_->ClearMessages();
+            KickMemory.Fill(0);
+            HoldKicksAs(c.Kind);
+            MisalignZ[2] = std::string(c.Code) == "MS" ? 5e-4 : 0.0;
+            if (c.Kind != TKickKind::None) {
+                KickMemory[3] = 1e-4;
+                KickMemory[8] = -2e-4;
+            }
+            DisplayCode = c.Code;
+            if (c.Held) session_->AnswerMessageBox(answer);
+            bool open = false;
+            auto use = [&](TForm& d, TRadioButton* stored, TButton* ok, TButton* cancel) {
+                stored->SetChecked(true);
+                Click(*ok);
+                open = d.ModalResult() == mrNone;
+                if (open) Click(*cancel);
+            };
+            int result = 0;
+            if (std::string(c.Code) == "CC") {
+                session_->AnswerModal<TCor_Stat_Dlg>(
+                    [&](TCor_Stat_Dlg& d) { use(d, d.RadioButton2, d.OKBtn, d.CancelBtn); });
+                TPickupCorrectorLists lists;
+                InitPickupCorrectorLists(lists);
+                int method = 1, correctors = 2;
+                CorrectorCount = 4;
+                ExecCor_Stat_Dlg(nullptr, result, lists, method, correctors);
+            } else {
+                session_->AnswerModal<TStatisticsDlg>(
+                    [&](TStatisticsDlg& d) { use(d, d.RadioButton2, d.OKBtn, d.CancelBtn); });
+                ExecStatisticsDlg(nullptr, result);
+            }
+            const bool kept = c.Held && answer == IDNO;
+            EXPECT_EQ(open, kept);
+            EXPECT_EQ(result, kept ? mrCancel : StatsUseStored);
+            if (!c.Held) {
+                EXPECT_TRUE(session_->Messages().empty());
+                break;
+            }
+            const bool misalignments = std::string(c.Code) == "MS";
+            EXPECT_EQ(session_->MessageTexts(),
+                      std::vector<std::string>{lead + (misalignments ? "misalignments" : "kicks") +
+                                               " anew from the stored errors, deletes what memory holds: " + c.Held +
+                                               ".\r\nDelete them? No keeps them."});
+            EXPECT_EQ(KickMemory[3], c.Kind == TKickKind::None ? 0.0 : 1e-4) << "the dialog deletes nothing";
+        }
+    }
+}
+
+// Preparing new errors deletes the numbers of the kind's random and systematic sets too: the question names
+// those that hold a number, beside the kicks or misalignments held; numbers alone are asked for as well.
+TEST_F(StatisticsDialogTest, PrepareNamesTheStoredNumbersItDeletes) {
+    TSettings& s = Settings;
+    struct Case {
+        const char* Code;
+        std::function<void()> Set;
+        const char* Held;  // after "deletes what memory holds: "
+    };
+    const Case cases[] = {
+        {"TS", [&] { s.RandomDipoleErrors.ExcitationX = 1e-3; s.SystemDipoleErrors.SeriesKickZ3 = 1e-4; },
+         "2 dipole kicks and the numbers of the random and systematic dipole errors"},
+        {"CS", [&] { s.SystemDipoleErrors.AxialShift = 1e-3; }, "2 dipole kicks and the numbers of the systematic dipole errors"},
+        {"BS", [&] { s.RandomQuadErrors.SeriesKick2 = 1e-3; }, "the numbers of the random quadrupole errors"},
+        {"JS", [&] { s.RandomSkewErrors.QuadTilt = 1e-3; s.SystemSkewErrors.SkewExcitation = 1e-3; },
+         "the numbers of the random and systematic skew quadrupole errors"},
+        {"MS", [&] { s.SystemMisalignErrors.Tilt = 1e-3; }, "1 misalignment and the numbers of the systematic misalignments"},
+        {"CS", [&] { s.RandomDipoleErrors.Cut = 1.5; s.RandomDipoleErrors.SeriesName1 = "CH"; s.RandomQuadErrors.Excitation = 1e-3; },
+         nullptr},  // a Cut, a series name and another kind's number are kept: nothing to ask
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        session_->ClearMessages();
+        s.RandomDipoleErrors = {};
+        s.SystemDipoleErrors = {};
+        s.RandomQuadErrors = {};
+        s.RandomSkewErrors = {};
+        s.SystemSkewErrors = {};
+        s.SystemMisalignErrors = {};
+        const std::string code = c.Code;
+        const bool kicks = c.Held && std::string(c.Held).starts_with("2 dipole kicks");
+        KickMemory.Fill(0);
+        HoldKicksAs(kicks ? TKickKind::Dipole : TKickKind::None);
+        if (kicks) {
+            KickMemory[3] = 1e-4;
+            KickMemory[8] = -2e-4;
+        }
+        MisalignZ[2] = code == "MS" ? 5e-4 : 0.0;
+        c.Set();
+        DisplayCode = c.Code;
+        if (c.Held) session_->AnswerMessageBox(IDNO);
+        bool open = false;
+        session_->AnswerModal<TStatisticsDlg>([&](TStatisticsDlg& d) {
+            Click(*d.OKBtn);
+            open = d.ModalResult() == mrNone;
+            if (open) Click(*d.CancelBtn);
+        });
+        int result = 0;
+        ExecStatisticsDlg(nullptr, result);
+        if (!c.Held) {
+            EXPECT_TRUE(session_->Messages().empty());
+            EXPECT_EQ(result, StatsPrepare);
+            EXPECT_EQ(s.RandomDipoleErrors.Cut, 1.5);
+            continue;
+        }
+        EXPECT_TRUE(open);
+        EXPECT_EQ(session_->MessageTexts(),
+                  std::vector<std::string>{"Preparing new " +
+                                           std::string(code == "MS"   ? "misalignments"
+                                                       : code == "BS" ? "quadrupole kicks"
+                                                       : code == "JS" ? "skew quadrupole kicks"
+                                                                      : "dipole kicks") +
+                                           " deletes what memory holds: " + c.Held + ".\r\nDelete them? No keeps them."});
+    }
 }
 
 TEST_F(StatisticsDialogTest, PrepareClearsTheKindsMemoryAndNumbersNotNamesAndCuts) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AnalysisFixture.h"
@@ -13,6 +14,7 @@
 #include "beam/Kinematics.h"
 #include "beamui/ConfirmI.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/LatticeHelpers.h"
 #include "editor/LatticeCheck.h"
 #include "exchangeui/ExchangeDialogs.h"
@@ -34,9 +36,13 @@ class MadxMachinesRoadTest : public AnalysisTest {
 protected:
     // Opens tests/data/madx/<file> through the main window and its loading dialog, with normal signs.
     void OpenThroughMainWindow(const std::string& file) {
+        OpenPathThroughMainWindow(std::string(LATTICOR_TEST_DATA) + "/madx/" + file);
+    }
+    void OpenPathThroughMainWindow(const std::string& path) {
+        const std::string file = fs::path(path).filename().string();
         session_->AnswerMessageBox(IDOK);  // the information box before the dialog
         session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
-            session_->AnswerFileDialog(std::string(LATTICOR_TEST_DATA) + "/madx/" + file);
+            session_->AnswerFileDialog(path);
             Click(*d.NormBtn);
             // Every message can be read: a long one goes on in the items below it.
             for (int k = 0; k < d.ListBox1->Items().Count(); ++k)
@@ -98,6 +104,54 @@ TEST_F(MadxMachinesRoadTest, PlacementMisalignmentsAreOfferedAsTheMisalignmentTa
     session_->AnswerMessageBox(IDNO);  // not saved first
     OpenThroughMainWindow("ring_translation.madx");
     EXPECT_FALSE(StatusFlags[MisalignmentsSet]) << "a lattice without misalignments";
+}
+
+// The corrector kicks an import brought are its file's: another import gives them up without a question, while a
+// kick changed since is asked for first, and kept on No.
+TEST_F(MadxMachinesRoadTest, KicksAnImportBroughtGoWithoutAQuestionUnlessChangedSince) {
+    RegisterExchangeDialogs();
+    ASSERT_TRUE(Start());
+    OpenThroughMainWindow("ring_correctors.madx");
+    ASSERT_EQ(HeldKicks(), 3) << "hk, vk and kk";
+    int kicked = 1;
+    while (KickMemory[2 * kicked - 1] == 0) ++kicked;
+    const double brought = KickMemory[2 * kicked - 1];
+    KickMemory[2 * kicked - 1] = 2 * brought;
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(ClickMenu(*Main_Window->OpenMADX));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"DELETE?"});
+    ASSERT_FALSE(session_->MessageTexts().empty());
+    EXPECT_EQ(session_->MessageTexts()[0].substr(0, 66),
+              "Opening another lattice deletes what memory holds: 3 dipole kicks.");
+    EXPECT_EQ(KickMemory[2 * kicked - 1], 2 * brought) << "kept";
+    session_->ClearMessages();
+
+    KickMemory[2 * kicked - 1] = brought;
+    session_->AnswerMessageBox(IDNO);  // the lattice not saved first
+    OpenThroughMainWindow("line_misaligned.madx");
+    EXPECT_EQ(HeldKicks(), 0);
+    EXPECT_EQ(MisalignX[2], 0.001) << "the other file read";
+}
+
+// The lattice takes the file's name without its folder and its MAD-X extension, whatever the case; a dot within the
+// name is part of it, as in the lattice files' names.
+TEST_F(MadxMachinesRoadTest, TheLatticeTakesTheWholeNameOfItsFile) {
+    RegisterExchangeDialogs();
+    ASSERT_TRUE(Start());
+    const std::pair<const char*, const char*> cases[] = {
+        {"ring_0.5", "ring_0.5"},          {"ring_0.5.madx", "ring_0.5"}, {"-0.5.MAD", "-0.5"},
+        {"ring.seq", "ring"},              {"ring_1.5.txt", "ring_1.5"},  {"ring.seq.madx", "ring.seq"},
+        {"a.name_of_20_chars", "a.name_of_20_chars"},
+    };
+    for (const auto& [file, name] : cases) {
+        SCOPED_TRACE(file);
+        const fs::path path = dir_ / file;
+        fs::copy_file(std::string(LATTICOR_TEST_DATA) + "/madx/ring_correctors.madx", path,
+                      fs::copy_options::overwrite_existing);
+        if (StatusFlags[LatticePresent]) session_->AnswerMessageBox(IDNO);  // the lattice not saved first
+        OpenPathThroughMainWindow(path.string());
+        EXPECT_EQ(LatticeName.str(), name);
+    }
 }
 
 // The PS as its test job USEs it, on a screen of 1,024 x 768: the list opens at its first line, the variables that

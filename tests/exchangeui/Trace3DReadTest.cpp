@@ -1,12 +1,15 @@
 // Reading TRACE-3D files as a user does: "Open a TRACE-3D file..." in the main window, the information box, the
 // loading dialog with its file dialog and list of problems, and the lattice table that the sheet then shows.
 // One fixture per element case, a fixture of faults among good entries, and the dialog's own outcomes.
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExchangeTestSupport.h"
@@ -122,6 +125,23 @@ TEST_F(Trace3DReadTest, TheListNamesTheBeamInMemoryAsItIs) {
                                                          "per nucleon;",
                                                          "  the energy in memory was 2 GeV per nucleon (W = 2000 MeV)."}));
     EXPECT_DOUBLE_EQ(KinEnergy[1], 0.01);
+}
+
+// The lattice takes the file's name without its folder and its ".t3d" extension, whatever the case; a dot within
+// the name is part of it, as in the lattice files' names.
+TEST_F(Trace3DReadTest, TheLatticeTakesTheWholeNameOfItsFile) {
+    const fs::path dir = fs::temp_directory_path() / ("latticor-t3d-names-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::pair<const char*, const char*> cases[] = {
+        {"line_0.5", "line_0.5"}, {"line_0.5.t3d", "line_0.5"}, {"-0.5.T3D", "-0.5"}, {"line.dat", "line.dat"}};
+    for (const auto& [file, name] : cases) {
+        SCOPED_TRACE(file);
+        const fs::path path = dir / file;
+        fs::copy_file(Fixture("triplet.t3d"), path, fs::copy_options::overwrite_existing);
+        OpenThroughMainWindow(path.string());
+        EXPECT_EQ(LatticeName.str(), name);
+    }
+    fs::remove_all(dir);
 }
 
 // Every element case, opened through the main window: units, names, fields and the list of problems.

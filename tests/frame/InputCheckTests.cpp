@@ -69,14 +69,16 @@ public:
 };
 
 // Fields laid out as the program's dialogs lay them: a label and a unit on the line before the field, two fields
-// on one line, a label above, a choice above, a box's caption, one with nothing to name it and one after a choice.
+// on one line, a label above, a choice above, a box's caption, one with nothing to name it, one after a choice and
+// one below the option chosen of two.
 class TLabelledDlg : public TForm {
 public:
-    TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
+    TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9;
     TRadioGroup *RadioGroup1, *RadioGroup2;
     TGroupBox* GroupBox1;
     TButton* OKBtn;
     TEdit* Checked = nullptr;
+    int Reading = 0;  // how OK reads the field checked: 0 an expression, 1 a plain real, 2 a whole number
 
     explicit TLabelledDlg(TComponent* owner) : TForm(owner) {
         TFormBuilder b(*this, "LabelledDlg", "ENTRY", 600, 400);
@@ -96,11 +98,16 @@ public:
         Edit7 = b.Edit("Edit7", {300, 300, 100, 22});
         RadioGroup2 = b.RadioGroup("RadioGroup2", "Enter", {10, 230, 160, 60}, {"Energy [GeV/n]", "Momentum"}, 1);
         Edit8 = b.Edit("Edit8", {180, 250, 100, 22});
+        b.RadioButton("RadioButton1", "Global value", {450, 260, 140, 22});
+        b.RadioButton("RadioButton2", "Local value [index below]", {450, 290, 140, 22}, true);
+        Edit9 = b.Edit("Edit9", {450, 320, 100, 22});
         OKBtn = b.Button("OKBtn", "OK", {120, 360, 75, 25}, mrOk).Default().OnClick(this, &TLabelledDlg::OnClick_OK);
     }
     void OnClick_OK(TObject*) {
         TInputCheck in(*this);
-        in.Expression(Checked);
+        if (Reading == 0) in.Expression(Checked);
+        else if (Reading == 1) in.Real(Checked);
+        else in.Integer(Checked);
         in.Commit();
     }
 };
@@ -135,6 +142,7 @@ TEST_F(InputCheckTest, AnUnreadableExpressionNamesItsField) {
         {&TLabelledDlg::Edit6, "Seed dp/p"},
         {&TLabelledDlg::Edit7, ""},
         {&TLabelledDlg::Edit8, "Momentum"},
+        {&TLabelledDlg::Edit9, "Local value [index below]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -155,6 +163,45 @@ TEST_F(InputCheckTest, AnUnreadableExpressionNamesItsField) {
         EXPECT_EQ(shown[0].Text, ErrorCodeText(1004) + "\r\nError. Unrecognised tokens in string." +
                                      (*c.Name ? std::string("\r\nField: ") + c.Name : std::string()));
         EXPECT_EQ(FieldCaption(*d->Checked), c.Name);
+    }
+}
+
+// A text that is not the plain number a field takes ("nan", "abc", a whole number's "1.5") brings one box under the
+// dialog's caption: the field's message and the name the dialog gives the field, as for an expression.
+TEST_F(InputCheckTest, AnUnreadablePlainNumberNamesItsField) {
+    struct Case {
+        TEdit* TLabelledDlg::*Field;
+        int Reading;  // 1 a plain real, 2 a whole number
+        const char* Text;
+        const char* Name;  // "" for a field that nothing names
+    };
+    const Case cases[] = {
+        {&TLabelledDlg::Edit1, 1, "nan", "Horizontal emittance, Ex [pi mm mrad]"},
+        {&TLabelledDlg::Edit3, 1, "abc", "z [m]"},
+        {&TLabelledDlg::Edit6, 1, "1e", "Seed dp/p"},
+        {&TLabelledDlg::Edit7, 1, "abc", ""},
+        {&TLabelledDlg::Edit5, 2, "1.5", "Kinetic energy [GeV/n]"},
+        {&TLabelledDlg::Edit9, 2, "x", "Local value [index below]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " " + c.Name);
+        session_->ClearMessages();
+        auto d = MakeForm<TLabelledDlg>(nullptr);
+        d->Checked = (*d).*c.Field;
+        d->Reading = c.Reading;
+        session_->AnswerMessageBox(IDOK);
+        session_->AnswerModal<TLabelledDlg>([&](TLabelledDlg& f) {
+            testing::TypeText(*f.Checked, c.Text);
+            testing::Click(*f.OKBtn);
+            EXPECT_EQ(f.ActiveControl(), f.Checked);
+            EXPECT_EQ(f.ModalResult(), mrNone);
+            f.SetModalResult(mrCancel);
+        });
+        d->ShowModal();
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(c.Reading == 1 ? CodeBadValue : CodeBadInteger) +
+                                                    (*c.Name ? std::string("\r\nField: ") + c.Name : std::string()));
     }
 }
 

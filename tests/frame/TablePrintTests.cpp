@@ -151,7 +151,8 @@ TEST_F(TablePrintTest, BadRangesAreRefusedAndNothingIsPrinted) {
     session_->AnswerMessageBoxes({IDOK, IDOK});
     ASSERT_TRUE(ClickMenu(*window_->PrintDsply));
     EXPECT_EQ(session_->MessageTexts(),
-              (std::vector<std::string>{"Cannot decipher integer number.", "Printing range is completely outside lattice"}));
+              (std::vector<std::string>{"Cannot decipher integer number.\r\nField: Starting printing at line no.",
+                                        "Printing range is completely outside lattice"}));
     EXPECT_FALSE(Printer()->Printing());
 }
 
@@ -175,7 +176,8 @@ TEST_F(TablePrintTest, PageSetUpStoresWholeMillimetresAndRefusesBadMargins) {
     session_->AnswerMessageBoxes({IDOK, IDOK});
     EXPECT_EQ(ExecPageSetUpDlg(window_.get()), 1);
     EXPECT_EQ(session_->MessageTexts(),
-              (std::vector<std::string>{"Cannot decipher parameter value.", "Parameter cannot be negative."}));
+              (std::vector<std::string>{"Cannot decipher parameter value.\r\nField: Bottom margin [cm]",
+                                        "Parameter cannot be negative."}));
     EXPECT_EQ(PageMarginLeft, 13);
     EXPECT_EQ(PageMarginRight, 12);  // halves go to the even millimetre
     EXPECT_EQ(PageMarginTop, 0);

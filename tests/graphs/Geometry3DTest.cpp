@@ -467,7 +467,12 @@ TEST_F(Geometry3DTest, ZoomDialogRefusesTheFirstFaultyBoxWithFocusThenSetsTheVie
     ASSERT_EQ(m.size(), std::size(bad) + 1);
     for (std::size_t k = 0; k < std::size(bad); ++k) {
         EXPECT_EQ(m[k].Caption, "PLEASE RE-EDIT");
-        EXPECT_EQ(m[k].Text, bad[k].code == 1004   ? "Cannot decipher parameter value."
+        // A box that holds no number is named by its label.
+        const char* names[9] = {"", "Grid spacing upon which lattice to be drawn [m]", "Shift grid in X-direction by [m]",
+                                "Shift grid in Y-direction by [m]", "", "Set 1 to 10 pixels for graph line(s) [dflt = 1]",
+                                "", "Set 1 to 5 pixels for grid line thickness [dflt = 1]", ""};
+        EXPECT_EQ(m[k].Text, bad[k].code == 1004   ? "Cannot decipher parameter value.\r\nField: " +
+                                                         std::string(names[bad[k].edit])
                              : bad[k].code == 1006 ? "Parameter cannot be negative."
                              : bad[k].code == 610  ? "Parameter must be in range 1 to 10."
                                                    : "Parameter must be in range 1 to 5.")
@@ -515,7 +520,8 @@ TEST_F(Geometry3DTest, WidthDialogStoresNothingOnABadBoxAndRedrawsWithTheNewWidt
     session_->AnswerMessageBoxes({IDOK, IDOK, IDOK});
     PressTouch(*w, TouchL(2));
     EXPECT_EQ(session_->MessageTexts(),
-              (std::vector<std::string>{"Parameter cannot be negative.", "Cannot decipher parameter value.",
+              (std::vector<std::string>{"Parameter cannot be negative.",
+                                        "Cannot decipher parameter value.\r\nField: Beam position monitors [m]",
                                         HalfWidthRange.Refusal()}));
     EXPECT_EQ(ElemHalfWidthQuad, quad);
     // A zero quadrupole half-width leaves the quadrupoles as tracks.

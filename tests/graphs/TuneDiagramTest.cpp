@@ -462,11 +462,11 @@ struct TScaleCase {
 
 TEST_F(TuneDiagramTest, ScalingDialogRefusesTheFirstFaultyBoxAndFocusesIt) {
     const TScaleCase cases[] = {
-        {1, 0, "abc", "Cannot decipher parameter value."},
+        {1, 0, "abc", "Cannot decipher parameter value.\r\nField: Max. Qx"},
         {1, 1, "0", "Parameter cannot be negative or zero."},
         {3, 3, "-1", "Parameter cannot be negative or zero."},
-        {2, 9, "x", "Cannot decipher parameter value."},
-        {1, 4, "2.0", "Cannot decipher parameter value."},
+        {2, 9, "x", "Cannot decipher parameter value.\r\nField: Max. relative momentum deviation [dp/p]"},
+        {1, 4, "2.0", "Cannot decipher parameter value.\r\nField: Set 1 to 10 pixels for graph line(s) [dflt = 1]"},
         {1, 4, "11", "Scale factor must be in range 1 to 10"},
         {1, 5, "0", "Scale factor must be in range 1 to 10"},
         {1, 6, "6", "Scale factor must be in range 1 to 5"},

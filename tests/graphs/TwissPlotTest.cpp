@@ -223,7 +223,8 @@ TEST_F(TwissPlotTest, ScaleDialogRescalesAndRefusesBadEntriesWithoutApplyingThem
     PressTouch(*w, TouchU(1));
     PressTouch(*w, TouchU(1));
     EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"PLEASE RE-EDIT", "PLEASE RE-EDIT", "PLEASE RE-EDIT"}));
-    EXPECT_EQ(session_->MessageTexts()[0], "Cannot decipher parameter value.");
+    EXPECT_EQ(session_->MessageTexts()[0],
+              "Cannot decipher parameter value.\r\nField: Vertical maximum for upper or left graph");
     EXPECT_EQ(session_->MessageTexts()[1], "Parameter cannot be negative or zero.");
     EXPECT_EQ(session_->MessageTexts()[2], "Scale factor must be in range 1 to 5");
     EXPECT_NE(before, 80.0);

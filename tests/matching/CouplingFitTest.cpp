@@ -343,7 +343,7 @@ TEST_F(CouplingFitTest, ChoiceDialogHarmonicsAndTheTunesAloneLeadToTheTuneFit) {
         TypeText(*d.Edit1, "x");
         session_->AnswerMessageBox(IDOK);
         Click(*d.OKBtn);
-        EXPECT_EQ(session_->Messages().back().Text, "Cannot decipher integer number.");
+        EXPECT_EQ(session_->Messages().back().Text, "Cannot decipher integer number.\r\nField: Qx - Qz");
         EXPECT_EQ(d.ModalResult(), 0);
         Click(*d.CancelBtn);
     });
@@ -391,7 +391,7 @@ TEST_F(CouplingFitTest, BadInputIsRefusedInTheCheckOrder) {
         int focus;
     } cases[] = {
         {{"0", "0", "0", "0", "0", "4", "4", sq1, sq2, "", "", qf, qd, "0.001", "0.001", "0.001", "0.001", "0.001", "0.001"}, "Index out of range of lattice.", 1},
-        {{std::to_string(n + 1), "a", "0", "0", "0", "4", "4", sq1, sq2, "", "", qf, qd, "0.001", "0.001", "0.001", "0.001", "0.001", "0.001"}, "Cannot decipher parameter value.", 2},
+        {{std::to_string(n + 1), "a", "0", "0", "0", "4", "4", sq1, sq2, "", "", qf, qd, "0.001", "0.001", "0.001", "0.001", "0.001", "0.001"}, "Cannot decipher parameter value.\r\nField: C real", 2},
         {{"1", "0", "0", "0", "0", "0", "4", sq1, sq2, "", "", qf, qd, "0.001", "0.001", "0.001", "0.001", "0.001", "0.001"}, "Parameter cannot be negative or zero.", 6},
         {{"1", "0", "0", "0", "0", "4", "4", sq1, std::to_string(n + 1), "", "", qf, qd, "0.001", "0.001", "0.001", "0.001", "0.001", "0.001"}, "Index out of range of lattice.", 9},
         {{"1", "0", "0", "0", "0", "4", "4", qf, sq2, "", "", qf, qd, "0.001", "0.001", "0.001", "0.001", "0.001", "0.001"}, "First unit/series does not have a skew-grad. or axial field value.", 8},
@@ -670,17 +670,17 @@ TEST_F(DecouplingTuneTest, BadInputIsRefusedInTheCheckOrderWithTheFocusOnTheFiel
         std::string value;
         std::string text;
     } cases[] = {
-        {"Edit1", "x", "Cannot decipher parameter value."},
+        {"Edit1", "x", "Cannot decipher parameter value.\r\nField: Normal mode tune 1 (horizontal tune once decoupled), Q1"},
         {"Edit2", "-1", "Parameter cannot be negative or zero."},
         {"Edit7", "0", "Index out of range of lattice."},
         {"Edit7", n1 + "1", "Index out of range of lattice."},
-        {"Edit9", "3rd", "Cannot decipher integer number."},
+        {"Edit9", "3rd", "Cannot decipher integer number.\r\nField: Index of 3rd unit or unit in 3rd series"},
         {"Edit14", n1, "Index out of range of lattice."},
         {"Edit3", qf, "First unit/series does not have a skew-grad. or axial field value."},
         {"Edit12", qf, "Fourth unit/series does not have a skew-grad. or axial field value."},
         {"Edit8", sq, "Fifth unit/series does not have a k-gradient value."},
         {"Edit10", "0", "Parameter cannot be zero."},
-        {"Edit15", "y", "Cannot decipher parameter value."},
+        {"Edit15", "y", "Cannot decipher parameter value.\r\nField: Step-size for 6th unit/series"},
     };
     session_->AnswerModal<TDecoupMatrixQDlg>([&](TDecoupMatrixQDlg& d) {
         for (const auto& c : cases) {

@@ -254,13 +254,13 @@ TEST_F(DispersionFitTest, BadInputIsRefusedInTheCheckOrderWithFocus) {
         int focus;  // index into the field list
     } cases[] = {
         {{"0", "4", "1", "1", "0", qf, qd, qfs, qds, "0.001", "0.001", "0.001", "0.001"}, "Parameter cannot be negative or zero.", 0},
-        {{"4", "4", "1.5", "1", "0", qf, qd, qfs, qds, "0.001", "0.001", "0.001", "0.001"}, "Cannot decipher integer number.", 2},
+        {{"4", "4", "1.5", "1", "0", qf, qd, qfs, qds, "0.001", "0.001", "0.001", "0.001"}, "Cannot decipher integer number.\r\nField: Index of position for Dx", 2},
         {{"4", "4", "0", "1", "0", qf, qd, qfs, qds, "0.001", "0.001", "0.001", "0.001"}, "Index out of range of lattice.", 2},
         {{"4", "4", std::to_string(n + 2), "1", "0", qf, qd, qfs, qds, "0.001", "0.001", "0.001", "0.001"}, "Index out of range of lattice.", 2},
-        {{"4", "4", "1", "-1", "0", qf, qd, qfs, "x", "0.001", "0.001", "0.001", "0.001"}, "Cannot decipher integer number.", 8},
+        {{"4", "4", "1", "-1", "0", qf, qd, qfs, "x", "0.001", "0.001", "0.001", "0.001"}, "Cannot decipher integer number.\r\nField: Index of 4th unit or unit in 4th series", 8},
         {{"4", "4", "1", "-1", "0", qf, qd, qfs, std::to_string(n + 1), "0.001", "0.001", "0.001", "0.001"}, "Index out of range of lattice.", 8},
         {{"4", "4", "1", "-1", "0", qf, qd, "2", qds, "0.001", "0.001", "0.001", "0.001"}, "Third unit/series does not have a k-gradient value.", 7},
-        {{"4", "4", "1", "-1", "0", qf, qd, qfs, qds, "0.001", "1e", "0.001", "0.001"}, "Cannot decipher parameter value.", 10},
+        {{"4", "4", "1", "-1", "0", qf, qd, qfs, qds, "0.001", "1e", "0.001", "0.001"}, "Cannot decipher parameter value.\r\nField: Step-size for 2nd unit/series", 10},
         {{"4", "4", "1", "-1", "0", qf, qd, qfs, qds, "0.001", "0.001", "0.001", "0"}, "Parameter cannot be zero.", 12},
     };
     session_->AnswerModal<TDxDDxTuneFitDlg>([&](TDxTuneFitDlg& d) {

@@ -127,7 +127,7 @@ TEST_F(MatchingSetupTest, LinkDialogShowsTheVariableAndRefusesZeroAndNegativeLen
         {1, "0", "Parameter cannot be zero."},
         {6, "0", "Parameter cannot be zero."},
         {1, "-2", "When linking lengths the link ratio must be positive."},
-        {1, "abc", "Cannot decipher parameter value."},
+        {1, "abc", "Cannot decipher parameter value.\r\nField: Ratio of (Link VAR)/(VAR12)"},
         {6, "-2", nullptr},
     };
     for (const auto& c : cases) {

@@ -319,11 +319,11 @@ TEST_F(TuneFitTest, BadInputIsRefusedInTheCheckOrderWithFocusAndNothingChanged) 
     } cases[] = {
         {{"0", "0.2", "1", "5", "0.001", "0.001"}, "Parameter cannot be negative or zero.", 1},
         {{"0.2", "-1", "1", "5", "0.001", "0.001"}, "Parameter cannot be negative or zero.", 2},
-        {{"0.2", "0.2", "1.5", "5", "0.001", "0.001"}, "Cannot decipher integer number.", 3},
+        {{"0.2", "0.2", "1.5", "5", "0.001", "0.001"}, "Cannot decipher integer number.\r\nField: Index of 1st unit or unit in 1st series", 3},
         {{"0.2", "0.2", "1", "999", "0.001", "0.001"}, "Index out of range of lattice.", 4},
         {{"0.2", "0.2", "2", "5", "0.001", "0.001"}, "First unit/series does not have a k-gradient value.", 3},
         {{"0.2", "0.2", "1", "2", "0.001", "0.001"}, "Second unit/series does not have a k-gradient value.", 4},
-        {{"0.2", "0.2", "1", "5", "2*3", "0.001"}, "Cannot decipher parameter value.", 5},
+        {{"0.2", "0.2", "1", "5", "2*3", "0.001"}, "Cannot decipher parameter value.\r\nField: Step-size for 1st unit/series", 5},
         {{"0.2", "0.2", "1", "5", "0.001", "0"}, "Parameter cannot be zero.", 6},
     };
     session_->AnswerModal<TTuneFitDlg>([&](TTuneFitDlg& d) {

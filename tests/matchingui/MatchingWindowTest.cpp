@@ -290,7 +290,8 @@ TEST_F(MatchingWindowTest, DialogChecksAndStepTouches) {
     session_->AnswerMessageBoxes({IDOK, IDOK});
     ASSERT_TRUE(ClickMenu(Item("BoundCon")));
     EXPECT_EQ(session_->MessageTexts(),
-              (std::vector<std::string>{"Cannot decipher parameter value.", "Index out of range of lattice."}));
+              (std::vector<std::string>{"Cannot decipher parameter value.\r\nField: Enter lattice indice",
+                                        "Index out of range of lattice."}));
     EXPECT_TRUE(MidPoint1On);
     EXPECT_EQ(MidPoint1, UnitCount + 1);
     EXPECT_TRUE(OppositeAlphasAtExit);

@@ -64,7 +64,8 @@ TEST_F(TrackingWindowTest, FitEllipseChecksItsFieldsAndStoresOnlyOnOk) {
     Press(*w, TouchU(10));
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(session_->MessageTexts(), (std::vector<std::string>{"Parameter cannot be negative or zero.",
-                                                                  "Cannot decipher parameter value.",
+                                                                  "Cannot decipher parameter value.\r\nField: "
+                                                                  "Horizontal # of sigma",
                                                                   "Parameter cannot be negative or zero."}));
     const TEllipseOverlays& s = w->Ellipses;
     EXPECT_EQ(s.EllipseSigmasX, 2.0);

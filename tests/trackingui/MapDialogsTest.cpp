@@ -82,8 +82,9 @@ TEST_F(MapDialogsTest, MapRequestChecksTheIndexAndTheCouplingDecidesThePrecision
         EXPECT_EQ(result, 1);
         EXPECT_EQ(element, 12) << "UnitCount itself is accepted";
         EXPECT_EQ(high, c.High);
-        std::vector<std::string> expected = {"Cannot decipher integer number.", "Index out of range of lattice.",
-                                             "Index out of range of lattice."};
+        std::vector<std::string> expected = {
+            "Cannot decipher integer number.\r\nField: Index of element at whose entry map is to be made",
+            "Index out of range of lattice.", "Index out of range of lattice."};
         if (c.Warning) expected.push_back(c.Warning);
         EXPECT_EQ(session_->MessageTexts(), expected);
         if (c.Warning) {
@@ -120,12 +121,16 @@ TEST_F(MapDialogsTest, SeparatrixInputRefusesInOrderAndKeepsOnlyAValidEntry) {
         const char* Message;  // nullptr: accepted
         const char* Caption;
         int Focus;            // 1..4: the field focused after the refusal
-    } cases[] = {{"0.001", "0", "0.0001a", "0.08", "Cannot decipher parameter value.", "PLEASE RE-EDIT", 3},
-                 {"0.0o1", "x", "0", "0.08", "Cannot decipher parameter value.", "PLEASE RE-EDIT", 1},
-                 {"0.10001", "0", "0", "0.0099", "dp/p value is too large.", "PLEASE EDIT", 1},
-                 {"0.1", "0", "0", "0.0099", "Half aperture is too small.", "PLEASE EDIT", 4},
-                 {"1+1", "0", "0", "0.08", "Cannot decipher parameter value.", "PLEASE RE-EDIT", 1},
-                 {"-0.5", "0.002", "-0.0001", "0.01", nullptr, nullptr, 0}};
+    };
+    const std::string angle = "Cannot decipher parameter value.\r\nField: Vertical angle of the test particle [rad]";
+    const std::string spread = "Cannot decipher parameter value.\r\nField: Enter momentum spread to be extracted or "
+                               "momentum deviation from resonance [dp/p]";
+    const TCase cases[] = {{"0.001", "0", "0.0001a", "0.08", angle.c_str(), "PLEASE RE-EDIT", 3},
+                           {"0.0o1", "x", "0", "0.08", spread.c_str(), "PLEASE RE-EDIT", 1},
+                           {"0.10001", "0", "0", "0.0099", "dp/p value is too large.", "PLEASE EDIT", 1},
+                           {"0.1", "0", "0", "0.0099", "Half aperture is too small.", "PLEASE EDIT", 4},
+                           {"1+1", "0", "0", "0.08", spread.c_str(), "PLEASE RE-EDIT", 1},
+                           {"-0.5", "0.002", "-0.0001", "0.01", nullptr, nullptr, 0}};
     session_->AnswerMessageBoxes({1, 1, 1, 1, 1});
     session_->AnswerModal<TSeparatrixDlg>([&](TSeparatrixDlg& d) {
         EXPECT_EQ(d.Edit1->Text(), "  0.001000");
@@ -245,7 +250,7 @@ TEST_F(MapDialogsTest, SeptumDataProposesTheUnitAfterTheMapUnit) {
     EXPECT_EQ(kick, 0.001);
     EXPECT_EQ(after, 5000);
     EXPECT_EQ(session_->MessageTexts(),
-              (std::vector<std::string>{"Cannot decipher parameter value.", "Cannot decipher parameter value."}));
+              (std::vector<std::string>(2, "Cannot decipher parameter value.\r\nField: Enter element no. directly after EES")));
     session_->AnswerModal<TElecExtrSep>([](TElecExtrSep& d) {
         TypeText(*d.Edit1, "0.5");
         Click(*d.CancelBtn);

@@ -294,12 +294,13 @@ TEST_F(SingleParticleTest, OffMomentumRunRestoresTheMatricesAndCancelChangesNoth
         std::string Text;
         int Boxes;
         const char* Message;
-    } cases[] = {{&TTrack_Dlg::Edit1, "2.5", 1, "Cannot decipher integer number."},
+    } cases[] = {{&TTrack_Dlg::Edit1, "2.5", 1,
+                  "Cannot decipher integer number.\r\nField: Start tracking at entry to element no."},
                  {&TTrack_Dlg::Edit3, "1e-3*", 1,
                   "Cannot decipher parameter value.\r\nSyntax error.\r\nField: Horizontal slope, dx/ds"},
                  {&TTrack_Dlg::Edit1, "0", 1, "Index out of range of lattice."},
                  {&TTrack_Dlg::Edit1, beyond, 1, "Index out of range of lattice."},
-                 {&TTrack_Dlg::Edit8, "x", 1, "Cannot decipher integer number."},
+                 {&TTrack_Dlg::Edit8, "x", 1, "Cannot decipher integer number.\r\nField: Enter no. of first turn to be stored"},
                  {&TTrack_Dlg::Edit8, "0", 1, "Parameter cannot be negative or zero."},
                  {&TTrack_Dlg::Edit9, "-2", 1, "Parameter cannot be negative or zero."}};
     for (const auto& c : cases) {

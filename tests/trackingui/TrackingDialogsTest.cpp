@@ -158,8 +158,10 @@ TEST_F(TrackingWindowTest, NumberOfTurnsRefusesBadInputAndZeroRunsNothing) {
         Click(*d.OKBtn);
     });
     Press(*w, TouchL(6));
-    EXPECT_EQ(session_->MessageTexts(), (std::vector<std::string>{"Cannot decipher integer number.",
-                                                                  "Parameter cannot be negative."}));
+    EXPECT_EQ(session_->MessageTexts(),
+              (std::vector<std::string>{"Cannot decipher integer number.\r\nField: Enter number of turns to be tracked "
+                                        "from the present position",
+                                        "Parameter cannot be negative."}));
     EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
     EXPECT_EQ(w->ElementsTracked, 0);
 }
