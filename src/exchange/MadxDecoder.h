@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/UnitRow.h"
@@ -134,6 +135,12 @@ private:
     std::unordered_map<std::string, std::size_t> undefinedIndex_;  // name -> its entry in Undefined
     std::unordered_set<std::string> undefinedSubjects_;             // "name subject" seen
 };
+
+// Each unit i at first..UnitCount with parts[i] > 0 becomes parts[i] consecutive units of its data and input
+// (kicks and misalignments), each 1 / parts[i] of its length, every row moved once: the rows behind it move
+// down by the units added at and before it. Returns the new place of each such unit's first part with its parts,
+// in lattice order; UnitCount follows. The rows must have been claimed.
+std::vector<std::pair<int, int>> SplitMadxUnits(int first, const std::vector<int>& parts);
 
 // The sign of a multipole component K<n>L (n = 0..4) in the lattice: knL = sign x the MAD-X value, skew with
 // the flag item T<n> (the component rolled by pi/(2n + 2)); the same sign converts back.

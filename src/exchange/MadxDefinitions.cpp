@@ -316,7 +316,8 @@ private:
     // The deflection of a corrector [rad] as MAD-X gives it: an HKICKER's KICK, or its HKICK where KICK is 0 (a
     // VKICKER's the same with VKICK), a KICKER's or TKICKER's HKICK and VKICK, each with the corrector setting
     // CHKICK or CVKICK added, and turned by its TILT. It goes into the unit's dipole-kick memory, where the program
-    // adds it to the slopes at the unit's entrance (strict signs mirror x).
+    // adds it to the slopes at the unit's entrance (strict signs mirror x); a corrector of a length becomes its
+    // halves, the kick between them (ReadMadxCorrectors).
     void CorrectorKicks() {
         const std::string& k = d_.Keyword;
         const double h = (k == "HKICKER" ? (kick_ != 0 ? kick_ : hkick_) : k == "VKICKER" ? 0.0 : hkick_) + chkick_;
@@ -332,11 +333,6 @@ private:
               " corrector kick (KICK, HKICK, VKICK, CHKICK, CVKICK), read into the dipole-kick memory: the closed "
               "orbit, tracking and the ring rebuilt about the distorted orbit take it, the Twiss functions are those "
               "of the design orbit.");
-        if (UnitLength[r_] != 0)
-            Tally(": correctors of a length whose kick acts at their entrance, where MAD-X gives it at their centre: "
-                  "the orbit behind each is offset by half its length times its kick.",
-                  " corrector of a length whose kick acts at its entrance, where MAD-X gives it at its centre: the "
-                  "orbit behind it is offset by half its length times its kick.");
     }
 
     // DX, DY, DTHETA, DPHI and DPSI of a definition misalign every unit of it, as MAD-X applies them (a
