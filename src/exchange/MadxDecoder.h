@@ -73,6 +73,8 @@ struct TMadxCapacityExceeded {};
 
 struct TMadxContext {
     bool StrictSigns = false;
+    // -1 for a beam of BV=-1, for which MAD-X turns the sign of every magnet's field and bend, else 1.
+    double FieldSign = 1;
     // The texts of the statements that are kept (assignments and those in Parsed), one after the other; reserved
     // at the size of the file, which they never exceed, so that views into it stay valid.
     std::string TextStore;
