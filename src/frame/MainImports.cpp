@@ -71,6 +71,11 @@ void TMain_Window::ImportLattice(std::string_view information, const char* launc
     LatticeCompressed = false;
     if (beamItems == 2) BeamIonConfirmed = true;
     StatusFlags[LatticePresent] = true;
+    // What the lattice holds and, for the beam the file gives whole, its energy profile, as the opening of a
+    // lattice file leaves them: the table shows the RF voltages (RF on where the lattice has RF), the cavities'
+    // frequencies in either form and the energy at every unit.
+    ScanLatticeContents();
+    if (BeamIonConfirmed) ProfileBeamEnergy();
     InvalidateResults(1);
     // A MAD-X file's placements may bring misalignments: their table is there to be shown.
     for (int i = 1; i <= UnitCount && !StatusFlags[MisalignmentsSet]; ++i)
