@@ -81,7 +81,10 @@ protected:
                 return true;
             });
             Click(*d.ContinueBtn);
-            lines = ItemsOf(*d.ListBox1);
+            // The lines of the list, each shown whole: a line too wide goes on in the items below it.
+            lines = d.Messages->Lines();
+            EXPECT_EQ(ItemsOf(*d.ListBox1),
+                      ListLinesOf(lines, [&d](std::string_view t) { return ShowsWhole(*d.ListBox1, t); }));
             EXPECT_EQ(d.ListBox1->ItemIndex(), 0) << "the list opens at its first line";
             EXPECT_EQ(d.ListBox1->TopIndex(), 0);
             Click(*d.OKSaveBtn);
@@ -392,7 +395,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
         session_->AnswerFileDialog(big.string());
         Click(*d.ContinueBtn);
-        lines = ItemsOf(*d.ListBox1);
+        lines = d.Messages->Lines();
         Click(*d.OKSaveBtn);
     });
     ExecTrace3DDlg(nullptr, result);
@@ -413,7 +416,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
         session_->AnswerFileDialog(empty.string());
         Click(*d.ContinueBtn);
-        lines = ItemsOf(*d.ListBox1);
+        lines = d.Messages->Lines();
         Click(*d.OKSaveBtn);
     });
     ExecTrace3DDlg(nullptr, result);
