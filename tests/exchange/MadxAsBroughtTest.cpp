@@ -294,8 +294,8 @@ TEST_F(MadxAsBroughtTest, CorrectorSettingsFillTheDipoleKickMemory) {
 }
 
 // Correctors of a length, whose kicks MAD-X gives at their centres, are their halves with the kick between them:
-// MAD-X's closed orbit behind each. Before, the kick acted at the entrance and the orbit behind the HKICKER of
-// 0.4 m was 2e-4 m off MAD-X's.
+// MAD-X's closed orbit behind each. Before, the kicks acted at the correctors' entrances: the orbit was 3.1e-4 m
+// off MAD-X's at the ring's start and 4.6e-4 m behind the HKICKER of 0.4 m.
 TEST_F(MadxAsBroughtTest, CorrectorsOfALengthKickAtTheirCentres) {
     const TMadxDecodeResult r = DecodeFixture("ring_thick_correctors.madx", false);
     EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(),
