@@ -4,30 +4,19 @@
 #include <optional>
 #include <string>
 
+#include "ExchangeMainWindowFixture.h"
 #include "core/Globals.h"
 #include "core/PhysicalConstants.h"
-#include "core/WindowRegistry.h"
 #include "datasheet/TableCellTexts.h"
-#include "exchangeui/ExchangeDialogs.h"
 #include "exchangeui/LoadMadX.h"
 #include "exchangeui/LoadTr3D.h"
-#include "frame/MainWindowFixture.h"
 #include "platform/Testing.h"
 
 namespace latticor::testing {
 namespace {
 
-class ImportedLatticeSheetTest : public MainWindowTest {
+class ImportedLatticeSheetTest : public ExchangeMainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        RegisterExchangeDialogs();
-        OpenMainWindow();
-    }
-    void TearDown() override {
-        ClearWindowRegistry();
-        MainWindowTest::TearDown();
-    }
     void OpenMadx(const std::string& file) {
         session_->AnswerMessageBox(IDOK);  // the information box
         session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ExchangeMainWindowFixture.h"
 #include "ExchangeTestSupport.h"
 #include "beam/Kinematics.h"
 #include "core/Accessors.h"
@@ -54,18 +55,8 @@ bool AllFinite(int first, int last) {
     return true;
 }
 
-class Trace3DReadTest : public MainWindowTest {
+class Trace3DReadTest : public ExchangeMainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        RegisterExchangeDialogs();
-        OpenMainWindow();
-    }
-    void TearDown() override {
-        ClearWindowRegistry();
-        MainWindowTest::TearDown();
-    }
-
     // "Open a TRACE-3D file..." with path chosen and "OK - Return to Main Window" pressed; returns the dialog's
     // list.
     std::vector<std::string> OpenThroughMainWindow(const std::string& path) {
