@@ -29,8 +29,9 @@ constexpr std::string_view MadxImportInformation =
 constexpr std::string_view Trace3DImportInformation =
     "Trace3D files may not always be fully decoded. Please check for:\r\n"
     "Incorrect signs, Unsupported Elements and Partially-defined RFQ cells.\r\n"
-    "An element's value that is no number is taken as 0, a beam value that is no number is not used\r\n"
-    "(the messages name them both), and an element's value that the file leaves out is 0.\r\n"
+    "An element's value that is no number is taken as 0,\r\n"
+    "a beam value that is no number is not used (the list names both),\r\n"
+    "and an element's value that the file leaves out is 0.\r\n"
     "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
     "for checking and editing the decoded lattice.";
 
