@@ -21,6 +21,23 @@ bool Kicked(int i) { return KickMemory[2 * i - 1] != 0 || KickMemory[2 * i] != 0
 
 }  // namespace
 
+void TurnMadxCorrectorKicks(TMadxContext& c, int first) {
+    for (int i = first; i <= UnitCount; ++i) {
+        if (!IsCorrector(i) || MisalignTilt[i] == 0 || !Kicked(i)) continue;
+        // In MAD-X's frame, which strict signs mirror in x.
+        const double mirror = c.StrictSigns ? -1.0 : 1.0;
+        const double d = MadxMisalignmentSign(c.StrictSigns, 4) * MisalignTilt[i];  // MAD-X's DPSI
+        const double px = mirror * KickMemory[2 * i - 1], py = KickMemory[2 * i];
+        KickMemory[2 * i - 1] = mirror * (px * std::cos(d) - py * std::sin(d));
+        KickMemory[2 * i] = px * std::sin(d) + py * std::cos(d);
+        c.Tally(": correctors misaligned by DPSI, whose kicks are turned by it, as MAD-X turns them.",
+                Trim(UnitName[i].view()), true,
+                Trim(UnitName[i].view()) + " corrector misaligned by DPSI, whose kick is turned by it, as MAD-X "
+                "turns it.");
+    }
+    c.FlushTallies();
+}
+
 void ReadMadxCorrectors(TMadxContext& c, int first) {
     std::vector<int> parts(static_cast<std::size_t>(UnitCount + 1), 0);
     int added = 0;

@@ -9,6 +9,11 @@ namespace latticor {
 
 struct TMadxContext;
 
+// MAD-X turns a corrector's kick by its DPSI as by its TILT, while the program's correctors pass without a body
+// that a misalignment could turn: the kick of each corrector at first..UnitCount misaligned by DPSI (its
+// placement's, else its definition's) is turned by it in the dipole-kick memory, and a note names them.
+void TurnMadxCorrectorKicks(TMadxContext& c, int first);
+
 // Each corrector at first..UnitCount with a length and a kick in the dipole-kick memory becomes its two halves,
 // the kick moved to the second; UnitCount follows, and a note names them. Where the lattice has no room for the
 // halves, the correctors stay whole, their kicks at their entrances, and the list says by how much the orbit

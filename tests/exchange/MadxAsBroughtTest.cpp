@@ -331,6 +331,28 @@ TEST_F(MadxAsBroughtTest, CorrectorsOfALengthKickAtTheirCentres) {
         ExpectClose(o.value, MadxReference(std::string("ring_thick_correctors.") + o.key), 0, 1e-12, o.key);
 }
 
+// MAD-X turns a corrector's kick by its DPSI, of its placement or its definition, as by its TILT: MAD-X's closed
+// orbit with either sign choice. Before, the kicks were read unturned: x 2.905e-2 and y 0.905e-2 at the start,
+// where MAD-X has 3.134e-2 and 1.027e-2.
+TEST_F(MadxAsBroughtTest, CorrectorsMisalignedByDpsiKickInTheirTurnedPlanes) {
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeFixture("ring_corrector_dpsi.madx", strict);
+        const std::string how = strict ? "strict" : "normal";
+        EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(),
+                            "hk, vk: correctors misaligned by DPSI, whose kicks are turned by it, as MAD-X turns them."),
+                  r.Messages.end())
+            << how;
+        ASSERT_TRUE(AnalyseRingOptics()) << how;
+        int status = 0;
+        ClosedOrbitFromKicks(status);
+        ASSERT_EQ(status, OrbitDone) << how;
+        // A linear ring: both programs' orbits are the same sums of the kicks; strict signs mirror x.
+        ExpectClose((strict ? -1 : 1) * OrbitX[1], MadxReference("ring_corrector_dpsi.start.x"), 0, 1e-9, how + " x");
+        ExpectClose(OrbitZ[1], MadxReference("ring_corrector_dpsi.start.y"), 0, 1e-9, how + " y");
+    }
+}
+
 // A lattice that has no room for the halves keeps its correctors whole, their kicks at their entrances, and says so.
 TEST_F(MadxAsBroughtTest, CorrectorsStayWholeWhereTheLatticeIsFull) {
     std::string members;
