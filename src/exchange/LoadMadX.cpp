@@ -20,6 +20,7 @@
 #include "core/TextFileIO.h"
 #include "core/UnitRow.h"
 #include "exchange/MadxCavities.h"
+#include "exchange/MadxCorrectors.h"
 #include "exchange/MadxDecoder.h"
 
 namespace latticor {
@@ -100,6 +101,8 @@ void DecodeWithComponentCap(std::string_view fileText, bool strictSigns, int cap
             }
             if (UnitCount > MaxUnits) throw TMadxCapacityExceeded{};
             ReadMadxCavities(c, base + 1);
+            TurnMadxCorrectorKicks(c, base + 1);
+            ReadMadxCorrectors(c, base + 1);
             // A unit too short or too long to compute with is refused as the lattice file refuses it.
             for (int r = base + 1; r <= UnitCount && !result.Refused; ++r) {
                 const double L = UnitLength[r];

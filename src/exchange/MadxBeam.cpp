@@ -382,9 +382,16 @@ void MadxReadBeam(TMadxContext& c) {
         double bv = 1;
         int err = 0;
         c.Symbols.EvaluateFinal(m->Bv, bv, err);
-        if (err == 0 && bv < 0)
+        if (err == 0 && bv < 0) {
+            c.FieldSign = -1;
             c.Messages.push_back("BEAM BV=" + MadxShortText(m->Bv) + ": MAD-X turns the sign of every magnet's field "
-                                 "for a beam of BV=-1; the magnets are read as written.");
+                                 "for a beam of BV=-1, the bends' angles and the correctors' kicks included, and takes "
+                                 "an RF cavity's LAG as 0.5 - LAG; the elements are read so, as MAD-X's TWISS takes "
+                                 "them.");
+        }
+        if (err == 0 && bv != 1 && bv != -1)
+            c.Messages.push_back("BEAM BV=" + MadxShortText(m->Bv) + ": MAD-X's BV is 1 or -1 (it multiplies the "
+                                 "magnets' fields); read as BV=" + (bv < 0 ? "-1." : "1."));
     }
 
     TBeamParticle b;

@@ -61,42 +61,6 @@ bool GivePiModeField(int i, double cellLength) {
     return true;
 }
 
-// Each RF cavity i at first..UnitCount becomes the structure of its cells[i] cells, each row moved once: the
-// rows behind a cavity move down by the cells added at and before it, and rows p + 1 .. p + n - 1 behind its new
-// place p become its further cells, each 1 / n of its length, of cavity mode 1, misaligned as it is and slices of
-// its magnet, which a misalignment turns as one body as MAD-X turns the whole cavity (MagnetSlices.h). Returns
-// the cavities' new places with their cells, in lattice order; UnitCount follows.
-std::vector<std::pair<int, int>> SplitIntoCells(int first, const std::vector<int>& cells) {
-    std::vector<std::pair<int, int>> placed;
-    int shift = 0;
-    for (int i = first; i <= UnitCount; ++i)
-        if (UnitType[i] == "RFCAV") shift += cells[std::size_t(i)] - 1;
-    const int added = shift;
-    int end = UnitCount;
-    for (int i = UnitCount; i >= first; --i) {
-        if (!(UnitType[i] == "RFCAV")) continue;
-        const int n = cells[std::size_t(i)];
-        MoveRowBlock(i + 1, end, shift, true);
-        shift -= n - 1;
-        MoveRowBlock(i, i, shift, true);
-        const int p = i + shift;
-        const double cell = UnitLength[p] / n;
-        for (int k = p + 1; k < p + n; ++k) {
-            CopyRowPart(k, p, RowRole::UnitData);
-            CopyRowPart(k, p, RowRole::UnitInput);
-            CavityMode[k] = 1;
-            SyncPhase[k] = 999.0;  // the phase follows from the mode
-            SliceOfPrevious[k] = true;
-        }
-        for (int k = p; k < p + n; ++k) UnitLength[k] = cell;
-        placed.emplace_back(p, n);
-        end = i - 1;
-    }
-    UnitCount += added;
-    std::reverse(placed.begin(), placed.end());
-    return placed;
-}
-
 }  // namespace
 
 int MadxCavityCells(double L, double fMHz, double beta) {
@@ -154,7 +118,7 @@ TMadxCavityConversion MadxCavityConversion(int i, double fMHz, double beta, int 
 void ReadMadxCavities(TMadxContext& c, int first) {
     const double beta = MadxBeamBeta(), circumference = MadxCircumference(first, UnitCount);
     // The cells of every cavity, decided once from the data read; the lattice must hold them all.
-    std::vector<int> cells(static_cast<std::size_t>(UnitCount + 1), 1);
+    std::vector<int> cells(static_cast<std::size_t>(UnitCount + 1), 0);
     int added = 0;
     for (int i = first; i <= UnitCount; ++i)
         if (UnitType[i] == "RFCAV") {
@@ -162,7 +126,13 @@ void ReadMadxCavities(TMadxContext& c, int first) {
             added += cells[std::size_t(i)] - 1;
         }
     if (added > 0) c.ClaimRow(UnitCount + added);
-    const std::vector<std::pair<int, int>> placed = SplitIntoCells(first, cells);
+    // The rows p + 1 .. p + n - 1 behind a cavity's new place p become its further cells, of cavity mode 1.
+    const std::vector<std::pair<int, int>> placed = SplitMadxUnits(first, cells);
+    for (const auto& [p, n] : placed)
+        for (int k = p + 1; k < p + n; ++k) {
+            CavityMode[k] = 1;
+            SyncPhase[k] = 999.0;  // the phase follows from the mode
+        }
     int giving = 0;
     std::string example;
     for (const auto& [i, n] : placed) {

@@ -7,7 +7,9 @@
 #include <unordered_set>
 
 #include "core/Globals.h"
+#include "core/MagnetSlices.h"
 #include "core/NumberText.h"
+#include "core/UnitRow.h"
 #include "exchange/MXParser.h"
 
 namespace latticor {
@@ -19,6 +21,36 @@ std::size_t TNoCaseHash::operator()(std::string_view s) const {
 }
 
 bool TNoCaseEqual::operator()(std::string_view a, std::string_view b) const { return SameTextNoCase(a, b); }
+
+std::vector<std::pair<int, int>> SplitMadxUnits(int first, const std::vector<int>& parts) {
+    const auto partsOf = [&parts](int i) { return parts[static_cast<std::size_t>(i)]; };
+    std::vector<std::pair<int, int>> placed;
+    int shift = 0;
+    for (int i = first; i <= UnitCount; ++i)
+        if (partsOf(i) > 0) shift += partsOf(i) - 1;
+    const int added = shift;
+    int end = UnitCount;
+    for (int i = UnitCount; i >= first; --i) {
+        const int n = partsOf(i);
+        if (n <= 0) continue;
+        MoveRowBlock(i + 1, end, shift, true);
+        shift -= n - 1;
+        MoveRowBlock(i, i, shift, true);
+        const int p = i + shift;
+        const double part = UnitLength[p] / n;
+        for (int k = p + 1; k < p + n; ++k) {
+            CopyRowPart(k, p, RowRole::UnitData);
+            CopyRowPart(k, p, RowRole::UnitInput);
+            SliceOfPrevious[k] = true;
+        }
+        for (int k = p; k < p + n; ++k) UnitLength[k] = part;
+        placed.emplace_back(p, n);
+        end = i - 1;
+    }
+    UnitCount += added;
+    std::reverse(placed.begin(), placed.end());
+    return placed;
+}
 
 void TMadxContext::ClaimRow(int r) {
     if (r > MaxUnits) throw TMadxCapacityExceeded{};

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/UnitRow.h"
@@ -72,6 +73,8 @@ struct TMadxCapacityExceeded {};
 
 struct TMadxContext {
     bool StrictSigns = false;
+    // -1 for a beam of BV=-1, for which MAD-X turns the sign of every magnet's field and bend, else 1.
+    double FieldSign = 1;
     // The texts of the statements that are kept (assignments and those in Parsed), one after the other; reserved
     // at the size of the file, which they never exceed, so that views into it stay valid.
     std::string TextStore;
@@ -134,6 +137,13 @@ private:
     std::unordered_map<std::string, std::size_t> undefinedIndex_;  // name -> its entry in Undefined
     std::unordered_set<std::string> undefinedSubjects_;             // "name subject" seen
 };
+
+// Each unit i at first..UnitCount with parts[i] > 0 becomes parts[i] consecutive units of its data and input
+// (kicks and misalignments), each 1 / parts[i] of its length and the parts behind the first slices of its magnet
+// (MagnetSlices.h), which a misalignment turns as one body, every row moved once: the rows behind it move
+// down by the units added at and before it. Returns the new place of each such unit's first part with its parts,
+// in lattice order; UnitCount follows. The rows must have been claimed.
+std::vector<std::pair<int, int>> SplitMadxUnits(int first, const std::vector<int>& parts);
 
 // The sign of a multipole component K<n>L (n = 0..4) in the lattice: knL = sign x the MAD-X value, skew with
 // the flag item T<n> (the component rolled by pi/(2n + 2)); the same sign converts back.

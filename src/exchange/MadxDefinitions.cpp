@@ -248,6 +248,15 @@ public:
 
 private:
     double V(const TMadxAttribute& a) { return c_.Value(a.Value, 999.0, Subject(a.Key)); }
+    // A value that MAD-X multiplies by the beam's BV: a magnet's field, a bend's angle, which turns with its field,
+    // and its edge angles, so that the edge focusing h tan E keeps the curvature h of the angle as written, as
+    // MAD-X's TWISS keeps it. A value that cannot be evaluated stays 999.
+    double Field(const TMadxAttribute& a) { return Field(a.Value, Subject(a.Key)); }
+    double Field(std::string_view text, const std::string& subject) {
+        bool ok = true;
+        const double v = c_.Value(text, 999.0, ok, subject);
+        return ok ? c_.FieldSign * v : v;
+    }
     // The element and attribute that a value belongs to, as the list names them.
     std::string Subject(std::string_view key) const { return d_.Name + " " + std::string(key); }
     // The value in the lattice's unit, factor times the file's: a value whose conversion is no finite number is
@@ -262,10 +271,12 @@ private:
     bool Strict() const { return c_.StrictSigns; }
 
     // LAG in units of 2 pi: the phase [rad] taken into -pi..pi, where the program's cavities hold it (MAD-X's
-    // LAG of 0.75 is -pi/2); a value that cannot be evaluated stays 999 x 2 pi, as the list says.
+    // LAG of 0.75 is -pi/2); a value that cannot be evaluated stays 999 x 2 pi, as the list says. For a beam of
+    // BV=-1 MAD-X takes 0.5 - LAG: the same gain, the slope of the other sign.
     void Lag(const TMadxAttribute& a) {
         bool ok = true;
-        const double v = c_.Value(a.Value, 999.0, ok, Subject(a.Key));
+        double v = c_.Value(a.Value, 999.0, ok, Subject(a.Key));
+        if (ok && c_.FieldSign < 0) v = 0.5 - v;
         const double phase = Scaled(a, v, 2 * std::numbers::pi);
         SyncPhase[r_] = ok && std::isfinite(v * 2 * std::numbers::pi) ? std::remainder(phase, 2 * std::numbers::pi)
                                                                       : phase;
@@ -274,14 +285,14 @@ private:
     void Apply(const TMadxAttribute& a) {
         const std::string& k = a.Key;
         if (k == "L") UnitLength[r_] = V(a);
-        else if (k == "ANGLE") angle_ = V(a), BendAngleX[r_] = Strict() ? -angle_ : angle_, hasAngle_ = true;
-        else if (k == "E1") e1_ = V(a);
-        else if (k == "E2") e2_ = V(a);
-        else if (k == "K0") k0_ = V(a);
-        else if (k == "K1") k1_ = V(a), QuadK[r_] = -k1_;
-        else if (k == "K2") k2_ = V(a), SextK[r_] = Strict() ? k2_ : -k2_;
-        else if (k == "K1S") k1s_ = V(a);
-        else if (k == "K2S") k2s_ = V(a);
+        else if (k == "ANGLE") angle_ = Field(a), BendAngleX[r_] = Strict() ? -angle_ : angle_, hasAngle_ = true;
+        else if (k == "E1") e1_ = Field(a);
+        else if (k == "E2") e2_ = Field(a);
+        else if (k == "K0") k0_ = Field(a);
+        else if (k == "K1") k1_ = Field(a), QuadK[r_] = -k1_;
+        else if (k == "K2") k2_ = Field(a), SextK[r_] = Strict() ? k2_ : -k2_;
+        else if (k == "K1S") k1s_ = Field(a);
+        else if (k == "K2S") k2s_ = Field(a);
         else if (k == "HGAP") HalfGap[r_] = V(a);
         else if (k == "FINT") FringeInt[r_] = V(a);
         else if (k == "FINTX") fintx_ = V(a);
@@ -290,12 +301,12 @@ private:
             (k == "KILL_ENT_FRINGE" ? killEntry_ : killExit_) = v != "FALSE" && v != ".FALSE." && v != "0";
         }
         else if (k == "TILT") RollAngle[r_] = Strict() ? -V(a) : V(a);
-        else if (k == "KS") SolenoidK[r_] = Strict() ? -V(a) : V(a);  // strict signs mirror the rotation
+        else if (k == "KS") SolenoidK[r_] = Strict() ? -Field(a) : Field(a);  // strict signs mirror the rotation
         else if (k == "VOLT") RFVoltage[r_] = V(a, 1000.0);
         else if (k == "LAG") Lag(a);
         else if (k == "HARMON") RFFrequency[r_] = V(a), NormalisedDef[r_] = true;
         else if (k == "FREQ") RFFrequency[r_] = V(a), NormalisedDef[r_] = false;
-        else if (k.size() == 3 && k[0] == 'K' && k[1] >= '0' && k[1] <= '4' && k[2] == 'L') Component(k[1] - '0', V(a), skew_[k[1] - '0']);
+        else if (k.size() == 3 && k[0] == 'K' && k[1] >= '0' && k[1] <= '4' && k[2] == 'L') Component(k[1] - '0', Field(a), skew_[k[1] - '0']);
         else if (k == "KNL") Components(a.Value, false);
         else if (k == "KSL") Components(a.Value, true);
         else if (k == "LRAD") lrad_ = V(a);
@@ -303,11 +314,11 @@ private:
         else if (k == "EX" || k == "EY" || k == "EXL" || k == "EYL") field_ = field_ || V(a) != 0;
         else if (k.size() == 4 && k.starts_with("RM") && k[2] >= '1' && k[2] <= '6' && k[3] >= '1' && k[3] <= '6')
             rm_[k[2] - '1'][k[3] - '1'] = V(a);
-        else if (k == "KICK") kick_ = V(a);
-        else if (k == "HKICK") hkick_ = V(a);
-        else if (k == "VKICK") vkick_ = V(a);
-        else if (k == "CHKICK") chkick_ = V(a);
-        else if (k == "CVKICK") cvkick_ = V(a);
+        else if (k == "KICK") kick_ = Field(a);
+        else if (k == "HKICK") hkick_ = Field(a);
+        else if (k == "VKICK") vkick_ = Field(a);
+        else if (k == "CHKICK") chkick_ = Field(a);
+        else if (k == "CVKICK") cvkick_ = Field(a);
         else if (k.size() == 5 && (k.starts_with("KICK") || k.starts_with("TM")))
             beyondFirstOrder_ = beyondFirstOrder_ || V(a) != 0;
         else if (d_.Keyword != "TRANSLATION") Misalignment(a);
@@ -316,7 +327,8 @@ private:
     // The deflection of a corrector [rad] as MAD-X gives it: an HKICKER's KICK, or its HKICK where KICK is 0 (a
     // VKICKER's the same with VKICK), a KICKER's or TKICKER's HKICK and VKICK, each with the corrector setting
     // CHKICK or CVKICK added, and turned by its TILT. It goes into the unit's dipole-kick memory, where the program
-    // adds it to the slopes at the unit's entrance (strict signs mirror x).
+    // adds it to the slopes at the unit's entrance (strict signs mirror x); a corrector of a length becomes its
+    // halves, the kick between them (ReadMadxCorrectors).
     void CorrectorKicks() {
         const std::string& k = d_.Keyword;
         const double h = (k == "HKICKER" ? (kick_ != 0 ? kick_ : hkick_) : k == "VKICKER" ? 0.0 : hkick_) + chkick_;
@@ -332,11 +344,6 @@ private:
               " corrector kick (KICK, HKICK, VKICK, CHKICK, CVKICK), read into the dipole-kick memory: the closed "
               "orbit, tracking and the ring rebuilt about the distorted orbit take it, the Twiss functions are those "
               "of the design orbit.");
-        if (UnitLength[r_] != 0)
-            Tally(": correctors of a length whose kick acts at their entrance, where MAD-X gives it at their centre: "
-                  "the orbit behind each is offset by half its length times its kick.",
-                  " corrector of a length whose kick acts at its entrance, where MAD-X gives it at its centre: the "
-                  "orbit behind it is offset by half its length times its kick.");
     }
 
     // DX, DY, DTHETA, DPHI and DPSI of a definition misalign every unit of it, as MAD-X applies them (a
@@ -418,7 +425,7 @@ private:
         const std::vector<std::string_view> parts = SplitMadxItems(inner);
         for (std::size_t n = 0; n < parts.size(); ++n) {
             if (parts[n].empty()) continue;
-            const double v = c_.Value(parts[n], 999.0, Subject((skew ? "KSL[" : "KNL[") + std::to_string(n) + "]"));
+            const double v = Field(parts[n], Subject((skew ? "KSL[" : "KNL[") + std::to_string(n) + "]"));
             if (n <= 4) Component(static_cast<int>(n), v, skew, true);
             else if (v != 0) beyondDecapole_ = true;
         }
@@ -557,9 +564,11 @@ private:
     }
 
     // A MAD-X RBEND: faces of half the bend angle (plus its own edge angles, as an SBEND), arc length.
+    // For a beam of BV=-1 MAD-X adds the half angle of the turned bend, -ANGLE/2, to E1 and E2 while its edge
+    // focusing keeps the curvature of ANGLE as written: faces that focus as those of -ANGLE/2 do.
     void RectangularBend() {
-        const double half = std::fabs(BendAngleX[r_]) / 2;
-        if (e1_ != 0 || e2_ != 0) UnitType[r_] = "SBEND";
+        const double half = c_.FieldSign * std::fabs(BendAngleX[r_]) / 2;
+        if (e1_ != 0 || e2_ != 0 || c_.FieldSign < 0) UnitType[r_] = "SBEND";
         EdgeAngle1[r_] += half;
         EdgeAngle2[r_] += half;
         const double a = BendAngleX[r_];

@@ -22,6 +22,7 @@
 #include "core/TextFileIO.h"
 #include "exchange/ExchangeFiles.h"
 #include "exchange/MadxCavities.h"
+#include "exchange/MadxCorrectors.h"
 #include "exchange/MadxDecoder.h"
 
 namespace latticor {
@@ -178,6 +179,7 @@ public:
                 m.push_back(p + ".  User-defined matrix written as a MATRIX. Its momentum gain and survey shifts are "
                                 "not carried over.");
         }
+        if (type == "HCORR" || type == "VCORR" || type == "HVCOR") CorrectorProblems(i, p);
         if (type == "RFCAV" && CavityCells(i) > 1)
             m.push_back(p + ".  RF cavity " + Trim(UnitName[i].view()) + ": its " + std::to_string(CavityCells(i)) +
                         " cells, units " + std::to_string(i) + " to " + std::to_string(i + CavityCells(i) - 1) +
@@ -195,7 +197,30 @@ public:
     // for the beam and the lattice's length as a ring's circumference).
     static int CavityCells(int i) { return MadxCavityStructure(i, CavityFrequency(i), MadxBeamBeta()); }
 
+    // The units from i on that one definition writes: a cavity's cells or a corrector's slices.
+    static int WrittenAsOne(int i) { return std::max(CavityCells(i), MadxCorrectorSlices(i)); }
+
 private:
+    // A corrector of several slices is written as one; its kicks, where they do not stand at its centre, move
+    // there in MAD-X, which the line gives as the change of the orbit behind it.
+    void CorrectorProblems(int i, const std::string& p) {
+        const int n = MadxCorrectorSlices(i);
+        const std::string name = Trim(UnitName[i].view());
+        auto& m = r_.Messages;
+        if (n > 1)
+            m.push_back(p + ".  Corrector " + name + ": its " + std::to_string(n) + " slices, units " +
+                        std::to_string(i) + " to " + std::to_string(i + n - 1) +
+                        ", written as one corrector of their length with the sum of their kicks.");
+        if (!KickMemoryHolds(TKickKind::Dipole)) return;
+        const TMadxCorrector k = MadxCorrectorOf(i, n);
+        // Kicks that stand at the centre leave the orbit as it is but for the rounding of their places.
+        const double bound = 1e-12 * k.Length * (std::fabs(k.KickX) + std::fabs(k.KickZ));
+        if (std::fabs(k.OffsetX) <= bound && std::fabs(k.OffsetZ) <= bound) return;
+        m.push_back(p + ".  Corrector " + name + ": MAD-X gives its kick at its centre, where the program has it at "
+                    "the entrance of " + (n > 1 ? "its slices" : "the corrector") + ": the orbit behind it differs by " +
+                    F(k.OffsetX) + " m in x and " + F(k.OffsetZ) + " m in z.");
+    }
+
     static double CavityFrequency(int i) {
         return MadxCavityFrequency(i, MadxCircumference(1, UnitCount), MadxBeamBeta());
     }
@@ -204,11 +229,10 @@ private:
         const std::string type = Trim(UnitType[i].view());
         const std::string L = F(UnitLength[i]);
         const double s = strict_ ? 1.0 : -1.0;
-        const bool kicks = KickMemoryHolds(TKickKind::Dipole);
-        const double hkick = (strict_ ? -1.0 : 1.0) * KickMemory[2 * i - 1];
-        const double vkick = KickMemory[2 * i];
         auto& out = *lines_;
-        if (type == "MATRX") {
+        if (type == "HCORR" || type == "VCORR" || type == "HVCOR") {
+            Corrector(i, n, type);
+        } else if (type == "MATRX") {
             Matrix(i, n, L);
         } else if (type == "DRIFT" || type == "SCATR") {
             out.push_back(n + ": DRIFT, L=" + L + ";");
@@ -221,13 +245,6 @@ private:
             out.push_back(n + ": MONITOR, L=" + L + ";");
         } else if (type == "VPU") {
             out.push_back(n + ": VMONITOR, L=" + L + ";");
-        } else if (type == "HCORR") {
-            out.push_back(n + ": HKICKER, L=" + L + ", KICK:=" + (kicks ? F(hkick) : "0.0") + ";");
-        } else if (type == "VCORR") {
-            out.push_back(n + ": VKICKER, L=" + L + ", KICK:=" + (kicks ? F(vkick) : "0.0") + ";");
-        } else if (type == "HVCOR") {
-            out.push_back(n + ": KICKER, L=" + L + (kicks ? ", HKICK:=" + F(hkick) + ", VKICK:=" + F(vkick)
-                                                          : std::string(", HKICK:=0.0, VKICK:=0.0")) + ";");
         } else if (type == "QUADR") {
             const std::string k1 = F(-QuadKOf(i));
             if (SextK[i] == 0)
@@ -270,6 +287,18 @@ private:
         } else {
             out.push_back(n + ": MARKER, TYPE=MM;");
         }
+    }
+
+    // A corrector as MAD-X's of its slices' length and the sum of their kicks (strict signs mirror x), which
+    // MAD-X gives at its centre.
+    void Corrector(int i, const std::string& n, const std::string& type) {
+        const bool kicks = KickMemoryHolds(TKickKind::Dipole);
+        const TMadxCorrector k = MadxCorrectorOf(i, MadxCorrectorSlices(i));
+        const std::string L = F(k.Length), h = kicks ? F((strict_ ? -1.0 : 1.0) * k.KickX) : "0.0",
+                          v = kicks ? F(k.KickZ) : "0.0";
+        if (type == "HCORR") lines_->push_back(n + ": HKICKER, L=" + L + ", KICK:=" + h + ";");
+        else if (type == "VCORR") lines_->push_back(n + ": VKICKER, L=" + L + ", KICK:=" + v + ";");
+        else lines_->push_back(n + ": KICKER, L=" + L + ", HKICK:=" + h + ", VKICK:=" + v + ";");
     }
 
     // ", TILT=" and the roll of unit i (negated with strict signs, which mirror the horizontal plane).
@@ -491,10 +520,11 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
             members.push_back(names.OfUnit(i, first));
         }
         TMadxWriter w(strictSigns, result);
-        // The further cells of a cavity structure are written with its first unit, as one RFCAVITY.
+        // The further cells of a cavity structure are written with its first unit, as one RFCAVITY, and the
+        // further slices of a corrector with its first, as one corrector.
         std::vector<bool> furtherCell(static_cast<std::size_t>(UnitCount + 1), false);
         for (int i = 1; i <= UnitCount; ++i)
-            for (int k = i + 1, n = TMadxWriter::CavityCells(i); k < i + n; ++k) furtherCell[std::size_t(k)] = true;
+            for (int k = i + 1, n = TMadxWriter::WrittenAsOne(i); k < i + n; ++k) furtherCell[std::size_t(k)] = true;
         // One definition per series and per written variant of it: the members of a series share its data but
         // each holds its own roll, kicks, RF phase and, where the lattice gives them, faces; a unit whose written
         // definition differs from its series' first one is defined apart, under a name of its own that all the

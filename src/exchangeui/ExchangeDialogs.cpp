@@ -42,21 +42,53 @@ std::vector<std::string> ListLinesOf(const std::vector<std::string>& lines,
     return items;
 }
 
-void ShowMessageLines(TListBox& list, const std::vector<std::string>& lines) {
+void TMessageLines::Show(const std::vector<std::string>& lines) {
+    lines_ = lines;
+    Fill(0, lines_.empty() ? -1 : 0);
+}
+
+void TMessageLines::Add(const std::vector<std::string>& lines) {
+    const int first = static_cast<int>(lines_.size());
+    lines_.insert(lines_.end(), lines.begin(), lines.end());
+    Fill(first, lines.empty() ? -1 : first);
+}
+
+void TMessageLines::Rewrap() {
+    if (list_->Width() == width_) return;
+    const int selected = list_->ItemIndex();
+    Fill(LineOfItem(list_->TopIndex()), selected < 0 ? -1 : LineOfItem(selected));
+}
+
+int TMessageLines::LineOfItem(int k) const {
+    const auto after = std::upper_bound(firstItem_.begin(), firstItem_.end(), k);
+    return after == firstItem_.begin() ? 0 : static_cast<int>(after - firstItem_.begin()) - 1;
+}
+
+void TMessageLines::Fill(int top, int selected) {
+    TListBox& list = *list_;
+    width_ = list.Width();
+    firstItem_.clear();
     TStrings& items = list.Items();
     items.BeginUpdate();
     items.Clear();
-    for (const std::string& line : ListLinesOf(lines, [&list](std::string_view t) { return ShowsWhole(list, t); }))
-        items.Add(line);
+    const auto fits = [&list](std::string_view t) { return ShowsWhole(list, t); };
+    for (const std::string& line : lines_) {
+        firstItem_.push_back(items.Count());
+        for (const std::string& item : ListLinesOf({line}, fits)) items.Add(item);
+    }
     items.EndUpdate();
-    if (items.Count() > 0) list.SetItemIndex(0);
-    list.SetTopIndex(0);
+    const auto itemOf = [this](int line) {
+        return line >= 0 && line < static_cast<int>(firstItem_.size()) ? firstItem_[std::size_t(line)] : -1;
+    };
+    if (selected >= 0) list.SetItemIndex(itemOf(selected));
+    if (itemOf(top) >= 0) list.SetTopIndex(itemOf(top));
 }
 
 // The rows a list keeps at least when its dialog is made smaller than it was built.
 constexpr int MinimumListRows = 4;
 
-void LetMessageListGrow(TForm& dialog, TListBox& list, const std::vector<TControl*>& below) {
+void LetMessageListGrow(TForm& dialog, TMessageLines& lines, const std::vector<TControl*>& below) {
+    TListBox& list = lines.List();
     const TPoint design = dialog.DesignClientSize();
     const int rightMargin = design.X - (list.Left() + list.Width());
     const int bottomMargin = design.Y - (list.Top() + list.Height());
@@ -74,10 +106,12 @@ void LetMessageListGrow(TForm& dialog, TListBox& list, const std::vector<TContro
     dialog.SetBorderIcons(biSystemMenu | biMaximize);
     dialog.SetMinimumClientSize(design.X, design.Y - shrink);
     TListBox* l = &list;
-    dialog.OnResize = [&dialog, l, places, rightMargin, bottomMargin](TObject*) {
+    TMessageLines* shown = &lines;
+    dialog.OnResize = [&dialog, l, shown, places, rightMargin, bottomMargin](TObject*) {
         const int w = dialog.ClientWidth(), h = dialog.ClientHeight();
         const int width = std::max(w - rightMargin - l->Left(), 1), height = std::max(h - bottomMargin - l->Top(), 1);
         l->SetBounds(l->Left(), l->Top(), width, height);
+        shown->Rewrap();
         for (const TPlace& p : places)
             p.Control->SetBounds(p.Right ? w - p.FromRight : p.Control->Left(), h - p.FromBottom, p.Control->Width(),
                                  p.Control->Height());

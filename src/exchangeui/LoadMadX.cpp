@@ -27,7 +27,8 @@ TLoadMADXDlg::TLoadMADXDlg(TComponent* owner) : TForm(owner) {
                     .OnClick(this, &TLoadMADXDlg::OnClick_Cancel);
     OKLoadBtn = b.Button("OKLoadBtn", "OK - Return to Main Window", {492, MadxButtonTop, 220, 30}, mrOk);
     b.At(MadxDialogLeft(), MadxDialogTop());
-    LetMessageListGrow(*this, *ListBox1, {CancelBtn, OKLoadBtn});
+    Messages = std::make_unique<TMessageLines>(*ListBox1);
+    LetMessageListGrow(*this, *Messages, {CancelBtn, OKLoadBtn});
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetName("OpenDialog1");
     OpenDialog1->Title = "Open a MADX lattice file";
@@ -68,7 +69,7 @@ void TLoadMADXDlg::Load(bool strict) {
     ResultCode = r.ResultCode;
     BeamItems = r.BeamItems;
     MessageList = r.Messages;
-    ShowMessageLines(*ListBox1, MadxResultLines(r, StrictSigns));
+    Messages->Show(MadxResultLines(r, StrictSigns));
     GoOnWith(*this, *OKLoadBtn, true);
     NormBtn->SetEnabled(false);
     StrictBtn->SetEnabled(false);

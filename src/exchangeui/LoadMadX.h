@@ -2,9 +2,11 @@
 // the decoder's messages and result. The decoding itself is exchange/LoadMadX.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "exchangeui/ExchangeDialogs.h"
 #include "exchangeui/MadxConventions.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -20,6 +22,7 @@ public:
     TButton *NormBtn, *StrictBtn, *CancelBtn, *OKLoadBtn;
     TLabel* MessagesLabel;
     TListBox* ListBox1;
+    std::unique_ptr<TMessageLines> Messages;  // the lines ListBox1 shows
     TOpenDialog* OpenDialog1;
 
     bool StrictSigns = false;

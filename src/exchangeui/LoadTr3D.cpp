@@ -24,7 +24,8 @@ TTrace3DDlg::TTrace3DDlg(TComponent* owner) : TForm(owner) {
     Cancel = b.Button("Cancel", "Cancel", {8, 524, 140, 28}, mrCancel).Cancel().OnClick(this, &TTrace3DDlg::OnClick_Cancel);
     OKSaveBtn = b.Button("OKSaveBtn", "OK - Return to Main Window", {332, 524, 220, 28}, mrOk);
     b.At(MadxDialogLeft(), MadxDialogTop());
-    LetMessageListGrow(*this, *ListBox1, {ContinueBtn, Cancel, OKSaveBtn});
+    Messages = std::make_unique<TMessageLines>(*ListBox1);
+    LetMessageListGrow(*this, *Messages, {ContinueBtn, Cancel, OKSaveBtn});
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetName("OpenDialog1");
     // The patterns of one entry are separated by ";" for the file dialog.
@@ -55,15 +56,10 @@ void TTrace3DDlg::OnClick_Load(TObject*) {
         return;
     }
     if (!r.Refused) ResultCode = Trace3DDecoded;
-    TStrings& items = ListBox1->Items();
     // The list opens at the first line of this load, where what changes the lattice stands.
-    const int first = items.Count();
-    items.BeginUpdate();
-    for (const std::string& line : r.Messages) items.Add(line);
-    for (const std::string& line : Trace3DClosingLines()) items.Add(line);
-    items.EndUpdate();
-    ListBox1->SetItemIndex(first);
-    ListBox1->SetTopIndex(first);
+    std::vector<std::string> lines = r.Messages;
+    for (const std::string& line : Trace3DClosingLines()) lines.push_back(line);
+    Messages->Add(lines);
     if (ResultCode == Trace3DDecoded) GoOnWith(*this, *OKSaveBtn, true);
 }
 

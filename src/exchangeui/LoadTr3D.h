@@ -2,6 +2,9 @@
 // met. The decoding itself is exchange/LoadTr3D.
 #pragma once
 
+#include <memory>
+
+#include "exchangeui/ExchangeDialogs.h"
 #include "exchangeui/Trace3DConventions.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -17,6 +20,7 @@ public:
     TButton *ContinueBtn, *OKSaveBtn, *Cancel;
     TLabel* ProblemsLabel;
     TListBox* ListBox1;
+    std::unique_ptr<TMessageLines> Messages;  // the lines ListBox1 shows
     TOpenDialog* OpenDialog1;
 
     int ResultCode = 2;  // 2 until a file is decoded (or after an empty name), 3 after a cancelled choice, 1

@@ -27,7 +27,8 @@ TMADXDlg::TMADXDlg(TComponent* owner) : TForm(owner) {
     OKSaveBtn = b.Button("OKSaveBtn", "OK Save File", {532, MadxButtonTop, 180, 30}, mrOk)
                     .OnClick(this, &TMADXDlg::OnClick_Save);
     b.At(MadxDialogLeft(), MadxDialogTop());
-    LetMessageListGrow(*this, *ListBox1, {CancelBtn, OKSaveBtn});
+    Messages = std::make_unique<TMessageLines>(*ListBox1);
+    LetMessageListGrow(*this, *Messages, {CancelBtn, OKSaveBtn});
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
     SaveDialog1->Title = "Save MAD lattice file";
@@ -53,7 +54,7 @@ void TMADXDlg::Build(bool strict) {
     // A refused lattice (empty, or a strength that cannot be converted) leaves nothing to save.
     FileReady = r.Status == 0 ? 1 : 2;
     OKSaveBtn->SetEnabled(FileReady == 1);
-    ShowMessageLines(*ListBox1, MessageList);
+    Messages->Show(MessageList);
     if (FileReady == 1) GoOnWith(*this, *OKSaveBtn, false);
 }
 

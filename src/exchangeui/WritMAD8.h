@@ -3,9 +3,11 @@
 // "OK Save File" saves it. The file itself is built by exchange/WritMAD8.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "exchangeui/ExchangeDialogs.h"
 #include "exchangeui/MadxConventions.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -21,6 +23,7 @@ public:
     TButton *NormalBtn, *StrictBtn, *CancelBtn, *OKSaveBtn;
     TLabel* ProblemsLabel;
     TListBox* ListBox1;
+    std::unique_ptr<TMessageLines> Messages;  // the lines ListBox1 shows
     TSaveDialog* SaveDialog1;
 
     bool StrictSigns = false;

@@ -26,7 +26,8 @@ TTrace3D_Dlg::TTrace3D_Dlg(TComponent* owner) : TForm(owner) {
                       .OnClick(this, &TTrace3D_Dlg::Continue_Click);
     OKSaveBtn = b.Button("OKSaveBtn", "OK Save file", {413, 538, 140, 28}, mrOk).OnClick(this, &TTrace3D_Dlg::OnClick_Save);
     b.At(MadxDialogLeft(), MadxDialogTop());
-    LetMessageListGrow(*this, *ListBox1, {CancelBtn, ContinueBtn, OKSaveBtn});
+    Messages = std::make_unique<TMessageLines>(*ListBox1);
+    LetMessageListGrow(*this, *Messages, {CancelBtn, ContinueBtn, OKSaveBtn});
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
     SaveDialog1->Title = "Save TRACE-3D lattice file";
@@ -50,7 +51,7 @@ void TTrace3D_Dlg::Continue_Click(TObject*) {
     FileLines = r.FileLines;
     MessageList = r.Messages;
     FileReady = r.Status == 0;
-    ShowMessageLines(*ListBox1, MessageList);
+    Messages->Show(MessageList);
     if (FileReady) GoOnWith(*this, *OKSaveBtn, false);
 }
 

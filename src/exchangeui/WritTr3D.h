@@ -3,9 +3,11 @@
 // built by exchange/WritTr3D.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "exchangeui/ExchangeDialogs.h"
 #include "exchangeui/Trace3DConventions.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -21,6 +23,7 @@ public:
     TButton *ContinueBtn, *OKSaveBtn, *CancelBtn;
     TLabel* ProblemsLabel;
     TListBox* ListBox1;
+    std::unique_ptr<TMessageLines> Messages;  // the lines ListBox1 shows
     TSaveDialog* SaveDialog1;
 
     std::vector<std::string> FileLines;    // one item per line of the file

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 
-#include "beam/EnergyProfile.h"
 #include "beamui/ConfirmI.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
@@ -274,11 +273,7 @@ void TMain_Window::CheckLatticeReady(int& result) {
 
 void TMain_Window::CheckBeamLimits(int& result) {
     result = 1;
-    int energy = 1;
-    EnergyProfile(energy, true);
-    if (energy == 3)
-        MessageBox("Beam has stopped before end of lattice. Energy<1 MeV/n (i.e. a few mm in solids)", "INFORMATION",
-                   MB_OK | MB_ICONINFORMATION);
+    ProfileBeamEnergy();
     enum Kind { None, A, B, C, D, E };
     struct Fault {
         Kind kind = None;

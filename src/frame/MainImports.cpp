@@ -29,7 +29,10 @@ constexpr std::string_view MadxImportInformation =
 
 constexpr std::string_view Trace3DImportInformation =
     "Trace3D files may not always be fully decoded. Please check for:\r\n"
-    "Missing variables (999), Incorrect signs, Unsupported Elements and Partially-defined RFQ cells.\r\n"
+    "Incorrect signs, Unsupported Elements and Partially-defined RFQ cells.\r\n"
+    "An element's value that is no number is taken as 0,\r\n"
+    "a beam value that is no number is not used (the list names both),\r\n"
+    "and an element's value that the file leaves out is 0.\r\n"
     "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
     "for checking and editing the decoded lattice.";
 
@@ -73,6 +76,11 @@ void TMain_Window::ImportLattice(std::string_view information, const char* launc
     LatticeCompressed = false;
     if (beamItems == 2) BeamIonConfirmed = true;
     StatusFlags[LatticePresent] = true;
+    // What the lattice holds and, for the beam the file gives whole, its energy profile, as the opening of a
+    // lattice file leaves them: the table shows the RF voltages (RF on where the lattice has RF), the cavities'
+    // frequencies in either form and the energy at every unit.
+    ScanLatticeContents();
+    if (BeamIonConfirmed) ProfileBeamEnergy();
     InvalidateResults(1);
     // A MAD-X file's placements may bring misalignments: their table is there to be shown.
     for (int i = 1; i <= UnitCount && !StatusFlags[MisalignmentsSet]; ++i)

@@ -36,6 +36,14 @@ namespace latticor {
 constexpr int StatusNewerFormatFile = 1001;
 constexpr int StatusEntryRefused = 2004;  // the file's beam has undefined kinematics: it is not taken
 
+void ProfileBeamEnergy() {
+    int status = ProfileDone;
+    EnergyProfile(status, true);
+    if (status == ProfileStopped)
+        MessageBox("Beam has stopped before end of lattice. Energy<1 MeV/n (i.e. a few mm in solids)", "INFORMATION",
+                   MB_OK | MB_ICONINFORMATION);
+}
+
 void StampRun() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -398,13 +406,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     // A lattice saved before its check comes as one the editor hands back: its beam ion is to be confirmed
     // again once it has passed the check, and no energy profile runs through it before.
     if (!LatticeChecked) BeamIonConfirmed = false;
-    if (BeamIonConfirmed) {
-        int energyStatus = 1;
-        EnergyProfile(energyStatus, true);
-        if (energyStatus == 3)
-            MessageBox("Beam has stopped before end of lattice. Energy<1 MeV/n (i.e. a few mm in solids)",
-                       "INFORMATION", MB_OK | MB_ICONINFORMATION);
-    }
+    if (BeamIonConfirmed) ProfileBeamEnergy();
     ChargeSign = ChargeState < 0 ? -1 : 1;
     Settings.LatticePath = fileName;
     LatticeName = LatticeNameOfFile(fileName);

@@ -152,4 +152,7 @@ inline TMain_Window* Main_Window = nullptr;
 // Time of day and date of the last completed command, as the headers show them.
 void StampRun();
 
+// The energy profile from the entry energy (EnergyProfile), and the message when the beam stops inside the lattice.
+void ProfileBeamEnergy();
+
 }  // namespace latticor

@@ -118,7 +118,9 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"sq", "QUADR", 0.1, 0, 0, 0, -0.15, 0, 0, 0, 0, 0, 0, 0, true, -Pi / 4},
         {"sk", "SOLEN", 0, 0, 0, 0, 0, 0, 0, 0},
         {"m1", "MARK", 0, 0, 0, 0, 0, 0, 0, 0},
-        {"hk", "HCORR", 0.1, 0, 0, 0, 0, 0, 0, 0},
+        // A corrector of a length with a kick: its two halves, the kick between them.
+        {"hk", "HCORR", 0.05, 0, 0, 0, 0, 0, 0, 0},
+        {"hk", "HCORR", 0.05, 0, 0, 0, 0, 0, 0, 0},
         {"vk", "VCORR", 0.1, 0, 0, 0, 0, 0, 0, 0},
         {"kk", "HVCOR", 0.2, 0, 0, 0, 0, 0, 0, 0},
         {"bpm", "HVPU", 0.05, 0, 0, 0, 0, 0, 0, 0},
@@ -154,8 +156,6 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         "hk corrector kick (KICK, HKICK, VKICK, CHKICK, CVKICK), read into the dipole-kick memory: the closed orbit, "
         "tracking and the ring rebuilt about the distorted orbit take it, the Twiss functions are those of the design "
         "orbit.",
-        "hk corrector of a length whose kick acts at its entrance, where MAD-X gives it at its centre: the orbit "
-        "behind it is offset by half its length times its kick.",
         "cav: one cell of 1 m, as its length and frequency give it for the beam read: one RFCAV unit of the pure "
         "pi-mode cell field of its cavity data (A1 = 1 alone).",
         "cavf: a standing wave of 2 cells of 0.5 m in pi mode, as its length and frequency give it for the beam "
@@ -170,8 +170,10 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         // The note on the shared names follows the messages that change the optics.
         "twelve.chars.b has the same first 12 characters as twelve.chars.a: its units take the name twelve.chars "
         "where their data are the same.",
-        "Unit 34 named twelve.chars:",
-        "  not the kind or data of unit 33 of that name: renamed twelve.cha.2, a series of its own.",
+        "hk corrector of a length with a kick, read as its two halves with the kick between them, where MAD-X gives "
+        "it, at its centre.",
+        "Unit 35 named twelve.chars:",
+        "  not the kind or data of unit 34 of that name: renamed twelve.cha.2, a series of its own.",
     };
     for (bool strict : {false, true}) {
         ResetAllTables();

@@ -13,6 +13,7 @@
 #include "beam/Tracker.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
+#include "core/MagnetSlices.h"
 #include "core/NumberText.h"
 #include "exchange/WritMAD8.h"
 #include "optics/Chromaticity.h"
@@ -254,9 +255,13 @@ TEST_F(MadxAsBroughtTest, CorrectorSettingsFillTheDipoleKickMemory) {
             ResetAllTables();
             DecodeText("k: " + c.definition + ";\nl: line=(k);", strict);
             const std::string at = c.definition + (strict ? " strict" : " normal");
+            // A corrector of a length is its two halves, the kick at the second's entrance.
+            const int k = UnitLength[1] > 0 ? 2 : 1;
+            ASSERT_EQ(UnitCount, k) << at;
+            if (k == 2) EXPECT_TRUE(KickMemory[1] == 0 && KickMemory[2] == 0) << at;
             // MAD-X printed ten digits of the turned deflections.
-            ExpectClose(KickMemory[1], (strict ? -1 : 1) * c.x, 1e-9, 0, at + " x'");
-            ExpectClose(KickMemory[2], c.z, 1e-9, 0, at + " z'");
+            ExpectClose(KickMemory[2 * k - 1], (strict ? -1 : 1) * c.x, 1e-9, 0, at + " x'");
+            ExpectClose(KickMemory[2 * k], c.z, 1e-9, 0, at + " z'");
             EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole)) << at;
         }
 
@@ -288,6 +293,84 @@ TEST_F(MadxAsBroughtTest, CorrectorSettingsFillTheDipoleKickMemory) {
         ExpectClose(o.value, MadxReference(std::string("ring_correctors.") + o.key), 0, 1e-9, o.key);
 }
 
+// Correctors of a length, whose kicks MAD-X gives at their centres, are their halves with the kick between them:
+// MAD-X's closed orbit behind each. Before, the kicks acted at the correctors' entrances: the orbit was 3.1e-4 m
+// off MAD-X's at the ring's start and 4.6e-4 m behind the HKICKER of 0.4 m.
+TEST_F(MadxAsBroughtTest, CorrectorsOfALengthKickAtTheirCentres) {
+    const TMadxDecodeResult r = DecodeFixture("ring_thick_correctors.madx", false);
+    EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(),
+                        "hk, vk, kk: correctors of a length with a kick, each read as its two halves with the kick "
+                        "between them, where MAD-X gives it, at the corrector's centre."),
+              r.Messages.end());
+    // ss:1 qf ss:3 hk hk ss:6 vk vk ss:9 qd ss:11 kk kk ss:14
+    ASSERT_EQ(UnitCount, 14);
+    for (const int h : {4, 7, 12}) {
+        const std::string at = UnitName[h].str();
+        EXPECT_EQ(UnitName[h + 1], UnitName[h]) << at;
+        EXPECT_EQ(UnitLength[h], UnitLength[h + 1]) << at;
+        EXPECT_TRUE(SlicesOfOneMagnet(h + 1)) << at;
+        EXPECT_TRUE(KickMemory[2 * h - 1] == 0 && KickMemory[2 * h] == 0) << at << ": the kick is at the centre";
+    }
+    EXPECT_EQ(UnitLength[4], 0.2);
+    EXPECT_EQ(KickMemory[9], 0.001);
+    ASSERT_TRUE(AnalyseRingOptics());
+    int status = 0;
+    ClosedOrbitFromKicks(status);
+    ASSERT_EQ(status, OrbitDone);
+    // The entrances of 1 the start, 6 behind hk, 9 behind vk and 14 behind kk; the slopes behind each follow from
+    // the transfer of the drift behind it. A linear ring: both programs' orbits are the same sums of the kicks.
+    const auto slopeX = [](int p) { return (OrbitX[2 * p + 1] - OrbitX[2 * p - 1]) / UnitLength[p]; };
+    const auto slopeZ = [](int p) { return (OrbitZ[2 * p + 1] - OrbitZ[2 * p - 1]) / UnitLength[p]; };
+    const struct {
+        const char* key;
+        double value;
+    } orbit[] = {{"start.x", OrbitX[1]}, {"start.y", OrbitZ[1]},  {"hk.x", OrbitX[11]}, {"hk.px", slopeX(6)},
+                 {"vk.y", OrbitZ[17]},   {"vk.py", slopeZ(9)},    {"kk.x", OrbitX[27]}, {"kk.y", OrbitZ[27]}};
+    // MAD-X printed 16 digits; the sums over the ring's kicks differ in their last bits.
+    for (const auto& o : orbit)
+        ExpectClose(o.value, MadxReference(std::string("ring_thick_correctors.") + o.key), 0, 1e-12, o.key);
+}
+
+// MAD-X turns a corrector's kick by its DPSI, of its placement or its definition, as by its TILT: MAD-X's closed
+// orbit with either sign choice. Before, the kicks were read unturned: x 2.905e-2 and y 0.905e-2 at the start,
+// where MAD-X has 3.134e-2 and 1.027e-2.
+TEST_F(MadxAsBroughtTest, CorrectorsMisalignedByDpsiKickInTheirTurnedPlanes) {
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeFixture("ring_corrector_dpsi.madx", strict);
+        const std::string how = strict ? "strict" : "normal";
+        EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(),
+                            "hk, vk: correctors misaligned by DPSI, whose kicks are turned by it, as MAD-X turns them."),
+                  r.Messages.end())
+            << how;
+        ASSERT_TRUE(AnalyseRingOptics()) << how;
+        int status = 0;
+        ClosedOrbitFromKicks(status);
+        ASSERT_EQ(status, OrbitDone) << how;
+        // A linear ring: both programs' orbits are the same sums of the kicks; strict signs mirror x.
+        ExpectClose((strict ? -1 : 1) * OrbitX[1], MadxReference("ring_corrector_dpsi.start.x"), 0, 1e-9, how + " x");
+        ExpectClose(OrbitZ[1], MadxReference("ring_corrector_dpsi.start.y"), 0, 1e-9, how + " y");
+    }
+}
+
+// A lattice that has no room for the halves keeps its correctors whole, their kicks at their entrances, and says so.
+TEST_F(MadxAsBroughtTest, CorrectorsStayWholeWhereTheLatticeIsFull) {
+    std::string members;
+    for (int k = 0; k < 2500; ++k) members += "d, q, ";
+    const TMadxDecodeResult r = DecodeText(
+        "d: drift, l=0.1;\nq: quadrupole, l=0.1, k1=0.1;\nhk: hkicker, l=0.4, kick=0.001;\nl: line=(" + members + "hk);",
+        false);
+    ASSERT_EQ(r.ResultCode, MadxDecoded);
+    ASSERT_EQ(UnitCount, MaxUnits) << (r.Messages.empty() ? std::string() : r.Messages.front());
+    EXPECT_EQ(UnitLength[MaxUnits], 0.4);
+    EXPECT_EQ(KickMemory[2 * MaxUnits - 1], 0.001);
+    EXPECT_NE(std::find(r.Messages.begin(), r.Messages.end(),
+                        "hk corrector of a length whose kick acts at its entrance (the lattice has no room for its "
+                        "halves), where MAD-X gives it at its centre: the orbit behind it is offset by half its "
+                        "length times its kick."),
+              r.Messages.end());
+}
+
 TEST_F(MadxAsBroughtTest, KicksWrittenToMadxComeBack) {
     // Correctors of both planes and one of each, with kicks of many digits, and a kick at a quadrupole, which the
     // file has no place for.
@@ -310,15 +393,35 @@ TEST_F(MadxAsBroughtTest, KicksWrittenToMadxComeBack) {
                             "1 unit holds dipole kicks that the file has no place for (kicks at units other than "
                             "correctors, or in the plane a one-plane corrector does not kick): they are not written."),
                   w.Messages.end());
+        // MAD-X gives the kicks of the correctors of a length at their centres: the orbit behind differs by half
+        // their length times their kicks.
+        for (const char* line : {"  1.  Corrector CH: MAD-X gives its kick at its centre, where the program has it "
+                                 "at the entrance of the corrector: the orbit behind it differs by "
+                                 "-0.000123456789012345 m in x and 0 m in z.",
+                                 "  3.  Corrector CHV: MAD-X gives its kick at its centre, where the program has it "
+                                 "at the entrance of the corrector: the orbit behind it differs by -3.75E-5 m in x and "
+                                 "4.99999999999999E-5 m in z."})
+            EXPECT_NE(std::find(w.Messages.begin(), w.Messages.end(), line), w.Messages.end()) << line;
         std::string text;
         for (const std::string& l : w.FileLines) text += l + "\r\n";
         ResetAllTables();
         const TMadxDecodeResult r = DecodeText(text, strict);
         ASSERT_EQ(r.ResultCode, MadxDecoded);
-        ASSERT_EQ(UnitCount, 5);
+        // CH and CHV come back as their halves, their kicks between them, where MAD-X has them.
+        ASSERT_EQ(UnitCount, 7);
         EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole));
-        const double back[] = {1.23456789012345e-3, 0, 0, -7.0710678118655e-5, 2.5e-4, -3.33333333333333e-4, 0, 0};
-        for (int k = 1; k <= 8; ++k) EXPECT_EQ(KickMemory[k], back[k - 1]) << k << (strict ? " strict" : " normal");
+        const double back[] = {0, 0, 1.23456789012345e-3, 0, 0, -7.0710678118655e-5, 0, 0, 2.5e-4,
+                               -3.33333333333333e-4, 0, 0, 0, 0};
+        for (int k = 1; k <= 14; ++k) EXPECT_EQ(KickMemory[k], back[k - 1]) << k << (strict ? " strict" : " normal");
+        // Written again, the halves are one corrector each, as MAD-X read them, with nothing to list of them.
+        TMadxFileResult again;
+        MADFile(strict, "00:00:00", again);
+        EXPECT_EQ(again.FileLines, w.FileLines);
+        for (const std::string& m : again.Messages) EXPECT_EQ(m.find("MAD-X gives its kick"), std::string::npos) << m;
+        EXPECT_NE(std::find(again.Messages.begin(), again.Messages.end(),
+                            "  1.  Corrector CH: its 2 slices, units 1 to 2, written as one corrector of their "
+                            "length with the sum of their kicks."),
+                  again.Messages.end());
     }
 }
 

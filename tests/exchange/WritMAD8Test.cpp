@@ -1241,13 +1241,18 @@ TEST_F(WritMAD8Test, MembersOfOneSeriesKeepTheirOwnValues) {
                             "RF phase, faces): defined as QF.2, which they are named when read back."),
                   w.Messages.end())
             << how;
-        const int n = UnitCount;
+        // Each CH of 0.6 m with its kick comes back as its halves, the kick between them, where MAD-X has it.
         std::vector<double> roll, phase, exit;
         std::vector<std::string> names;
-        for (int i = 1; i <= n; ++i) {
-            roll.push_back(RollAngle[i]), phase.push_back(SyncPhase[i]), exit.push_back(ExitFringeInt(i));
-            names.push_back(Trim(UnitName[i].view()));
+        std::vector<int> backAt;  // the position read back of each unit's first part
+        for (int i = 1; i <= UnitCount; ++i) {
+            backAt.push_back(static_cast<int>(names.size()) + 1);
+            for (int part = 0; part < (UnitName[i] == "CH" ? 2 : 1); ++part) {
+                roll.push_back(RollAngle[i]), phase.push_back(SyncPhase[i]), exit.push_back(ExitFringeInt(i));
+                names.push_back(Trim(UnitName[i].view()));
+            }
         }
+        const int n = static_cast<int>(names.size());
         ResetAllTables();
         const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
         ASSERT_EQ(r.ResultCode, MadxDecoded) << how;
@@ -1263,8 +1268,8 @@ TEST_F(WritMAD8Test, MembersOfOneSeriesKeepTheirOwnValues) {
             const std::string back = Trim(UnitName[i].view());
             EXPECT_TRUE(back == names[std::size_t(i - 1)] || back.starts_with(names[std::size_t(i - 1)] + ".")) << at;
         }
-        EXPECT_EQ(UnitName[11].str(), "QF.2") << how;
-        EXPECT_EQ(UnitName[29].str(), "QF.2") << how;
+        EXPECT_EQ(UnitName[backAt[10]].str(), "QF.2") << how;
+        EXPECT_EQ(UnitName[backAt[28]].str(), "QF.2") << how;
         TProgramOptics back;
         ASSERT_TRUE(ProgramOptics(back)) << how;
         ExpectClose(back.q1, madxQ1, 0, 1e-12, how + ": q1 read back");

@@ -180,6 +180,11 @@ TEST_F(MadxMachinesRoadTest, ThePsListOpensAtItsFirstLineAndGrowsWithItsDialog) 
         ProcessEvents();
         EXPECT_EQ(list.Width(), width + 300);
         EXPECT_EQ(list.Height(), height);
+        // The lines are broken again for the wider list.
+        const auto fits = [&list](std::string_view t) { return ShowsWhole(list, t); };
+        std::vector<std::string> items;
+        for (int k = 0; k < list.Items().Count(); ++k) items.push_back(list.Items()[k]);
+        EXPECT_EQ(items, ListLinesOf(d.Messages->Lines(), fits));
         d.SetClientHeight(d.ClientHeight() + 100);
         ProcessEvents();
         EXPECT_EQ(list.Height(), height + 100);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExchangeMainWindowFixture.h"
 #include "ExchangeTestSupport.h"
 #include "beam/Kinematics.h"
 #include "core/Accessors.h"
@@ -57,18 +58,8 @@ bool AllFinite(int first, int last) {
     return true;
 }
 
-class Trace3DReadTest : public MainWindowTest {
+class Trace3DReadTest : public ExchangeMainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        RegisterExchangeDialogs();
-        OpenMainWindow();
-    }
-    void TearDown() override {
-        ClearWindowRegistry();
-        MainWindowTest::TearDown();
-    }
-
     // "Open a TRACE-3D file..." with path chosen and "OK - Return to Main Window" pressed; returns the dialog's
     // list.
     std::vector<std::string> OpenThroughMainWindow(const std::string& path) {
@@ -84,7 +75,10 @@ protected:
                 return true;
             });
             Click(*d.ContinueBtn);
-            lines = ItemsOf(*d.ListBox1);
+            // The lines of the list, each shown whole: a line too wide goes on in the items below it.
+            lines = d.Messages->Lines();
+            EXPECT_EQ(ItemsOf(*d.ListBox1),
+                      ListLinesOf(lines, [&d](std::string_view t) { return ShowsWhole(*d.ListBox1, t); }));
             EXPECT_EQ(d.ListBox1->ItemIndex(), 0) << "the list opens at its first line";
             EXPECT_EQ(d.ListBox1->TopIndex(), 0);
             Click(*d.OKSaveBtn);
@@ -259,7 +253,10 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>({"SAVE FIRST?", "IMPORTANT  INFORMATION"}));
     EXPECT_EQ(session_->Messages().back().Text,
               "Trace3D files may not always be fully decoded. Please check for:\r\n"
-              "Missing variables (999), Incorrect signs, Unsupported Elements and Partially-defined RFQ cells.\r\n"
+              "Incorrect signs, Unsupported Elements and Partially-defined RFQ cells.\r\n"
+              "An element's value that is no number is taken as 0,\r\n"
+              "a beam value that is no number is not used (the list names both),\r\n"
+              "and an element's value that the file leaves out is 0.\r\n"
               "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
               "for checking and editing the decoded lattice.");
 }
@@ -410,7 +407,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
         session_->AnswerFileDialog(big.string());
         Click(*d.ContinueBtn);
-        lines = ItemsOf(*d.ListBox1);
+        lines = d.Messages->Lines();
         Click(*d.OKSaveBtn);
     });
     ExecTrace3DDlg(nullptr, result);
@@ -431,7 +428,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
         session_->AnswerFileDialog(empty.string());
         Click(*d.ContinueBtn);
-        lines = ItemsOf(*d.ListBox1);
+        lines = d.Messages->Lines();
         Click(*d.OKSaveBtn);
     });
     ExecTrace3DDlg(nullptr, result);
