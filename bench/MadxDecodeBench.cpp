@@ -47,7 +47,9 @@ void Decode(benchmark::State& state, int members, bool deferred) {
     int units = 0;
     for (auto _ : state) {
         DecodeMadxFile(file, false, r);
-        benchmark::DoNotOptimize(r.ResultCode);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        int result = r.ResultCode;
+        benchmark::DoNotOptimize(result);
         state.PauseTiming();
         units = UnitCount;
         ClearLattice();

@@ -74,7 +74,9 @@ void DecodeMeasured(benchmark::State& state, const std::string& file) {
         bench::HeapCount.PeakBytes = before;
         DecodeMadxFile(file, false, r);
         peak = bench::HeapCount.PeakBytes - before;
-        benchmark::DoNotOptimize(r.ResultCode);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        int result = r.ResultCode;
+        benchmark::DoNotOptimize(result);
         state.PauseTiming();
         ClearLattice();
         state.ResumeTiming();

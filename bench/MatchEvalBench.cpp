@@ -65,7 +65,9 @@ void KernelPasses500(benchmark::State& state) {
         PropagateTwiss(1, UnitCount, status);
         if (ChromaticityFormula == 1) LineChromaticity();
         else LineChromaticity2();
-        benchmark::DoNotOptimize(BetaX[UnitCount + 1]);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        double beta = BetaX[UnitCount + 1];
+        benchmark::DoNotOptimize(beta);
     }
 }
 BENCHMARK(KernelPasses500)->Unit(benchmark::kMicrosecond);

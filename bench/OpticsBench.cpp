@@ -15,7 +15,9 @@ void RunElemMatrices(benchmark::State& state, bool uniqueNames) {
     bench::BuildFodoLattice(uniqueNames, true);
     for (auto _ : state) {
         ElemMatrices(false);
-        benchmark::DoNotOptimize(R11[UnitCount + 1]);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        double r11 = R11[UnitCount + 1];
+        benchmark::DoNotOptimize(r11);
     }
     state.SetItemsProcessed(state.iterations() * UnitCount);
 }

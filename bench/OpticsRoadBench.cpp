@@ -48,7 +48,9 @@ void UncoupledRoad(benchmark::State& state) {
     const int formula = static_cast<int>(state.range(0));
     for (auto _ : state) {
         if (!UncoupledRoad(formula)) state.SkipWithError("the benchmark ring has no periodic solution");
-        benchmark::DoNotOptimize(ChromX);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        double chromX = ChromX;
+        benchmark::DoNotOptimize(chromX);
     }
 }
 BENCHMARK(UncoupledRoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -60,7 +62,8 @@ void TengEdwardsRing5001(benchmark::State& state) {
         int status = 0, failedAt = 0;
         TengEdwardsRing(status, failedAt);
         if (status != 1) state.SkipWithError("the benchmark ring has no Teng-Edwards solution");
-        benchmark::DoNotOptimize(TuneMode1);
+        double tune = TuneMode1;
+        benchmark::DoNotOptimize(tune);
     }
 }
 BENCHMARK(TengEdwardsRing5001)->Unit(benchmark::kMillisecond);

@@ -33,7 +33,9 @@ void RingRecalculation5001(benchmark::State& state) {
         CalcOptics(status, nullptr, true, true, true, true);
         if (RFOn) CalcLongTwiss(status, nullptr);
         if (status == 1 && StatusFlags[TwissValid]) SaveEntryConditions();
-        benchmark::DoNotOptimize(Sigma11[UnitCount + 1]);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        double sigma = Sigma11[UnitCount + 1];
+        benchmark::DoNotOptimize(sigma);
     }
     if (!StatusFlags[TwissValid] || !StatusFlags[SigmaValid] || !ClosedRing)
         state.SkipWithError("the benchmark ring was not analysed in full");

@@ -27,7 +27,9 @@ void PeriodicSolution5001(benchmark::State& state) {
     double cx = 0, cz = 0;
     for (auto _ : state) {
         PeriodicTwiss(cx, cz);
-        benchmark::DoNotOptimize(BetaX[1]);
+        // A copy: the library's DoNotOptimize may write a register's garbage back into what it is given.
+        double beta = BetaX[1];
+        benchmark::DoNotOptimize(beta);
     }
     if (!PeriodicSolution) state.SkipWithError("the benchmark ring has no periodic solution");
 }
@@ -41,7 +43,8 @@ void TwissPropagation5001(benchmark::State& state) {
     int status = 0;
     for (auto _ : state) {
         PropagateTwiss(1, UnitCount, status);
-        benchmark::DoNotOptimize(TuneX);
+        double tune = TuneX;
+        benchmark::DoNotOptimize(tune);
     }
     state.SetItemsProcessed(state.iterations() * UnitCount);
 }

@@ -44,7 +44,7 @@ TAxisMagnet AxisMagnetNow(int i) {
     return m;
 }
 
-bool AxisPathUsable(int i) {
+bool AxisPathUsableHeld(int i) {
     const bool solenoid = UnitType[i] == "SOLEN";
     if (!solenoid && !(UnitType[i] == "SBEND" || UnitType[i] == "RBEND")) return false;
     if (!AxisPathInForce(i) || !(UnitLength[i] > 0)) return false;

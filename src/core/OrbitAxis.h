@@ -145,7 +145,10 @@ inline int AxisAcrossValueOutOfRange(int i) {
 // Whether the path of position i is one from which its matrix is made: a bend or a solenoid crossed off its axis,
 // of a length above zero, whose path is in force and whose values as its row stands now (AxisPathValuesNow) lie in
 // their ranges (a solenoid's of a magnet without angle, faces or roll). The lattice file keeps these and no other.
-bool AxisPathUsable(int i);
+// A position without a path holds an orbit momentum of 0, outside its range: one read of the tables tells it, for
+// every unit of a lattice that keeps no path.
+bool AxisPathUsableHeld(int i);
+inline bool AxisPathUsable(int i) { return AxisMomentum[i] != 0 && AxisPathUsableHeld(i); }
 
 // The number of positions 1..count whose path the lattice file keeps.
 inline int AxisPathCount(int count) {

@@ -196,8 +196,9 @@ void FaceLenses(int i, TBendFace face, double hb, double e, double& qBend, doubl
     t = TanSafe(e);
     qBend = hb * t;
     psi = BendFringeCorrection(i, face, hb, e);
-    const double sn2 = std::sin(e) * std::sin(e);
-    dpsi = psi * t * (3 - sn2) / (1 + sn2);
+    double sn2 = 0, onePlusSin2 = 0, cosine = 0;
+    FaceAngleTerms(face, e, sn2, onePlusSin2, cosine);
+    dpsi = psi * t * (3 - sn2) / onePlusSin2;
     tOther = TanSafe(e - psi);
     qOther = -hb * tOther;
     const double sec2 = 1 + t * t;
@@ -596,38 +597,10 @@ void HelicalTerms(int i, const THelicalSlice& s, bool coupled, const Optics& ent
     for (std::size_t j = 0; j < 2; ++j) c[j] += PerturbationTrace(E, Full(o.w[j]));
 }
 
-// The chromatic terms of unit i added to c, from the optics at its entrance in the lab frame. coupled: the
-// skew quadrupoles and solenoids count (the coupled form; the uncoupled optics treat them as drifts).
-void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics& entry, Sums& c) {
-    const std::string_view type = UnitType[i].view();
-    TElectricUnit electric;
-    if (type.starts_with('E') && LoadElectricUnit(i, 0, true, coupled, TrackingPhaseStep, electric)) {
-        ElectricTerms(electric, InUnitFrame(entry, electric.Roll), c);
-        return;
-    }
-    // A helical quadrupole's slice; the uncoupled optics cross one that couples as a drift once the lattice scan
-    // has found coupling (CouplingUnitAsDrift), and so does its term.
-    THelicalSlice helical;
-    if (HelicalSliceOf(i, 0, helical)) {
-        if (coupled || !CouplingUnitAsDrift(i)) HelicalTerms(i, helical, coupled, entry, c);
-        return;
-    }
-    const int order = type == "MPOLE" ? MultipoleOrder[i] : 0;
-    const bool thinQuad = type == "THINQ" || order == 2 || (coupled && order == -2);
-    const bool thinSext = order == 3 || order == -3;
-    const bool body = type == "QUADR" || type == "SBEND" || type == "RBEND" || type == "SEXTU" ||
-                      (coupled && type == "SKEWQ");
-    const bool solenoid = coupled && type == "SOLEN";
-    if (!thinQuad && !thinSext && !body && !solenoid) return;
-    // The frame of the unit: its roll, the skew quadrupole's turn of 45 degrees; a solenoid turns only slotted. The
-    // uncoupled optics take a magnet rebuilt about an off-axis orbit in its own frame, not in that of its unit
-    // rolled to the orbit's deflection (whose roll the orbit's small slopes across the magnet decide).
-    double roll = coupled ? RollAngle[i] : MagnetOwnRoll(i);
-    if (type == "SKEWQ" || order == -2) roll += std::numbers::pi / 4;
-    if (solenoid && !SolenoidSlotted(i)) roll = 0;
-    Optics rolled;
-    if (roll != 0) rolled = InUnitFrame(entry, roll);
-    const Optics& o = roll == 0 ? entry : rolled;
+// The chromatic terms of the magnet at i, of the kind UnitTerms found, added to c from the optics o at its entrance
+// in its own frame (entry: in the lab frame).
+void MagnetTerms(int i, std::string_view type, int formula, int order, bool thinQuad, bool thinSext, bool solenoid,
+                 NodeBlocks& cache, const Optics& entry, const Optics& o, Sums& c) {
     if (thinQuad) {
         ThinQuadTerms(type == "THINQ" ? ThinQuadKLOf(i) : MultipoleKnLOf(i), o, c);
         return;
@@ -662,6 +635,49 @@ void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics
         FaceTerms(u, false, inside, c);
         CrossFaceTerms(u, false, inside, c);
     }
+}
+
+// The chromatic terms of unit i added to c, from the optics at its entrance in the lab frame, which entryOf()
+// gives (asked only of a unit that has terms). coupled: the skew quadrupoles and solenoids count (the coupled
+// form; the uncoupled optics treat them as drifts).
+template <class EntryOptics>
+void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const EntryOptics& entryOf, Sums& c) {
+    const std::string_view type = UnitType[i].view();
+    if (type.starts_with('E')) {
+        TElectricUnit electric;
+        if (LoadElectricUnit(i, 0, true, coupled, TrackingPhaseStep, electric)) {
+            ElectricTerms(electric, InUnitFrame(entryOf(), electric.Roll), c);
+            return;
+        }
+    }
+    // A helical quadrupole's slice; the uncoupled optics cross one that couples as a drift once the lattice scan
+    // has found coupling (CouplingUnitAsDrift), and so does its term.
+    if (HelicalQuadType(type)) {
+        THelicalSlice helical;
+        if (HelicalSliceOf(i, 0, helical)) {
+            if (coupled || !CouplingUnitAsDrift(i)) HelicalTerms(i, helical, coupled, entryOf(), c);
+            return;
+        }
+    }
+    const int order = type == "MPOLE" ? MultipoleOrder[i] : 0;
+    const bool thinQuad = type == "THINQ" || order == 2 || (coupled && order == -2);
+    const bool thinSext = order == 3 || order == -3;
+    const bool body = type == "QUADR" || type == "SBEND" || type == "RBEND" || type == "SEXTU" ||
+                      (coupled && type == "SKEWQ");
+    const bool solenoid = coupled && type == "SOLEN";
+    if (!thinQuad && !thinSext && !body && !solenoid) return;
+    // The frame of the unit: its roll, the skew quadrupole's turn of 45 degrees; a solenoid turns only slotted. The
+    // uncoupled optics take a magnet rebuilt about an off-axis orbit in its own frame, not in that of its unit
+    // rolled to the orbit's deflection (whose roll the orbit's small slopes across the magnet decide).
+    double roll = coupled ? RollAngle[i] : MagnetOwnRoll(i);
+    if (type == "SKEWQ" || order == -2) roll += std::numbers::pi / 4;
+    if (solenoid && !SolenoidSlotted(i)) roll = 0;
+    const Optics& entry = entryOf();
+    if (roll == 0) {
+        MagnetTerms(i, type, formula, order, thinQuad, thinSext, solenoid, cache, entry, entry, c);
+        return;
+    }
+    MagnetTerms(i, type, formula, order, thinQuad, thinSext, solenoid, cache, entry, InUnitFrame(entry, roll), c);
 }
 
 Moment TwissMoment(double beta, double alpha) { return {beta, alpha, (1 + alpha * alpha) / beta}; }
@@ -701,7 +717,8 @@ void RingForm(int formula) {
     NodeBlocks cache;
     for (int i = 1; i <= UnitCount; ++i)
         UnitTerms(i, formula, false, cache,
-                  PlaneOptics(i, TwissMoment(BetaX[i], AlphaX[i]), TwissMoment(BetaZ[i], AlphaZ[i])), c);
+                  [i] { return PlaneOptics(i, TwissMoment(BetaX[i], AlphaX[i]), TwissMoment(BetaZ[i], AlphaZ[i])); },
+                  c);
     ChromX = Scaled(c[0]);
     ChromZ = Scaled(c[1]);
 }
@@ -725,9 +742,11 @@ void LineForm(int formula) {
     Sums c{};
     NodeBlocks cache;
     for (int i = 1; i <= n; ++i) {
-        const Moment wx = LineMoment(R11[m], R12[m], ax(1, 1), ax(1, 2), ax(2, 1), ax(2, 2), BetaX[m]);
-        const Moment wz = LineMoment(R33[m], R34[m], az(1, 1), az(1, 2), az(2, 1), az(2, 2), BetaZ[m]);
-        UnitTerms(i, formula, false, cache, PlaneOptics(i, wx, wz), c);
+        UnitTerms(i, formula, false, cache, [&] {
+            const Moment wx = LineMoment(R11[m], R12[m], ax(1, 1), ax(1, 2), ax(2, 1), ax(2, 2), BetaX[m]);
+            const Moment wz = LineMoment(R33[m], R34[m], az(1, 1), az(1, 2), az(2, 1), az(2, 2), BetaZ[m]);
+            return PlaneOptics(i, wx, wz);
+        }, c);
         PremultPlaneBlocks(i, ax, az);
     }
     ChromX = c[0];
@@ -749,7 +768,7 @@ bool RingModeChromaticity() {
     for (int i = 1; i <= UnitCount; ++i) {
         Optics o;
         if (!ModeOptics(i, o)) return false;
-        UnitTerms(i, 2, true, cache, o, c);
+        UnitTerms(i, 2, true, cache, [&o]() -> const Optics& { return o; }, c);
     }
     ChromX = Scaled(c[0]);
     ChromZ = Scaled(c[1]);

@@ -133,6 +133,21 @@ bool FaceLenses(int i, TBendFace face, double h, double e, double& qBend, double
     return PoleFaceLenses(i, face, h, e, qBend, qOther);
 }
 
+// The lens of one plane of a pole face as PoleFaceLenses gives it: of the bend plane where inBend, else of the other;
+// false where the face has no lens. Without a cache only that plane's tangent is taken.
+bool FaceLens(int i, TBendFace face, double h, double e, bool inBend, double& q) {
+    if (CacheDepth == 0 || Scratch.i != i) {
+        const double ep = e - BendFringeCorrection(i, face, std::fabs(h), e);
+        if (ep == 0) return false;
+        q = inBend ? std::fabs(h) * TanSafe(e) : -std::fabs(h) * TanSafe(ep);
+        return true;
+    }
+    double qBend = 0, qOther = 0;
+    const bool lens = FaceLenses(i, face, h, e, qBend, qOther);
+    q = inBend ? qBend : qOther;
+    return lens;
+}
+
 void KickEntrance(double q, double beta, double disp, double& dispPrime, double& alpha, double& gamma) {
     dispPrime += q * disp;
     alpha -= q * beta;
@@ -154,11 +169,9 @@ void EdgeCorrect(int i, bool xPlane, double b0, double d0, double b1, double d1,
         if (h == 0) continue;
         // The plane in question is the bend plane of this curvature when both are x or both are z.
         const bool inBendPlane = (bendPlane == 0) == xPlane;
-        double qBend = 0, qOther = 0;
-        if (FaceLenses(i, TBendFace::Entry, h, EdgeAngle1[i], qBend, qOther))
-            KickEntrance(inBendPlane ? qBend : qOther, b0, d0, dp0, a0, g0);
-        if (FaceLenses(i, TBendFace::Exit, h, EdgeAngle2[i], qBend, qOther))
-            KickExit(inBendPlane ? qBend : qOther, b1, d1, dp1, a1, g1);
+        double q = 0;
+        if (FaceLens(i, TBendFace::Entry, h, EdgeAngle1[i], inBendPlane, q)) KickEntrance(q, b0, d0, dp0, a0, g0);
+        if (FaceLens(i, TBendFace::Exit, h, EdgeAngle2[i], inBendPlane, q)) KickExit(q, b1, d1, dp1, a1, g1);
     }
 }
 
@@ -406,9 +419,8 @@ double EntranceLens(int i, bool xPlane) {
     double q = 0;
     for (int bendPlane = 0; bendPlane < 2; ++bendPlane) {
         const double h = bendPlane == 0 ? hx : hz;
-        double qBend = 0, qOther = 0;
-        if (h != 0 && FaceLenses(i, TBendFace::Entry, h, EdgeAngle1[i], qBend, qOther))
-            q += (bendPlane == 0) == xPlane ? qBend : qOther;
+        double lens = 0;
+        if (h != 0 && FaceLens(i, TBendFace::Entry, h, EdgeAngle1[i], (bendPlane == 0) == xPlane, lens)) q += lens;
     }
     return q;
 }

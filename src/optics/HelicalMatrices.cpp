@@ -136,9 +136,8 @@ namespace {
 
 bool HelicalSliceOf(int p, int setsOf, THelicalSlice& s) {
     const std::string_view type = UnitType[p].view();
-    const bool electric = type == "EHELQ";
-    if (!(electric || type == "MHELQ")) return false;
-    return HelicalSliceOfType(p, setsOf, electric, s);
+    if (!HelicalQuadType(type)) return false;
+    return HelicalSliceOfType(p, setsOf, type == "EHELQ", s);
 }
 
 }  // namespace latticor

@@ -2,6 +2,8 @@
 // turn about the beam axis by pi per helix period, divided into slices that occupy consecutive positions.
 #pragma once
 
+#include <string_view>
+
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -24,6 +26,8 @@ struct THelicalSlice {
     double Period = 0, L = 0, Roll = 0;
     int First = 0;  // the position of the element's first slice
 };
+// Whether a unit of this type is a helical quadrupole, magnetic or electrostatic.
+inline bool HelicalQuadType(std::string_view type) { return type == "MHELQ" || type == "EHELQ"; }
 // Lattice position p as a slice of a helical quadrupole: the slices of one element are the consecutive positions
 // of its name, type and group code, as many as its set has (one without a set, whose period is then the unit's
 // length). setsOf, where not 0, the position whose element gives its period, slices and first slice. false for

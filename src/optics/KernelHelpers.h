@@ -3,9 +3,19 @@
 // of distribution tracking, the modified Bessel function I0, and the steps the Twiss propagations share.
 #pragma once
 
+#include <numbers>
+
 #include "core/Globals.h"
+#include "core/MathHelpers.h"
 
 namespace latticor {
+
+// Phase advance [rad] of a plane's step from beta0, alpha0 through a block with entries m11, m12, in [0, 2 pi): the
+// angle of (m11 beta0 - alpha0 m12, m12), which is (cos, sin) of the advance scaled by sqrt(beta0 beta1) > 0.
+inline double PlanePhaseStep(double m11, double m12, double beta0, double alpha0) {
+    const double a = ArcTan2Quick(m12, m11 * beta0 - alpha0 * m12);
+    return a < 0 ? a + 2 * std::numbers::pi : a;
+}
 
 // Sagitta [m] of the arc of a bending unit at position i in its horizontal / vertical plane; 0 when unbent.
 double SagittaX(int i);

@@ -194,8 +194,6 @@ std::array<double, 2> PlaneBlockScales(int i) {
             UnitDeterminantScale(R33[i], R34[i], R43[i], R44[i])};
 }
 
-double MagnetOwnRoll(int i) { return RollAngle[i] + AxisRoll[i]; }
-
 double SkewPartOfRoll(int i) {
     if (!CouplingScanned() || RotationPlanesPresent || !PlaneKeepingKind(i)) return 0.0;
     const std::string_view t = UnitType[i].view();

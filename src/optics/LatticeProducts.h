@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "core/OrbitAxis.h"
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -63,7 +64,7 @@ std::array<double, 2> PlaneBlockScales(int i);
 bool PlaneBlocksScaled();
 // The roll [rad] of the magnet at i against the lattice: its unit's, less the roll of its unit against the
 // magnet's own frame that a path kept by the rebuild about an off-axis orbit holds.
-double MagnetOwnRoll(int i);
+inline double MagnetOwnRoll(int i) { return RollAngle[i] + AxisRoll[i]; }
 // On a lattice with coupling elements and without rotated units, the skew part of the gradient that its own roll
 // gives a quadrupole, bend or thin quadrupole at i (k sin 2psi, normalised, m-2 for a thick magnet, m-1 for a thin
 // one), which the coupling coefficients take as a skew quadrupole's; 0 for any other unit.

@@ -87,8 +87,6 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
     DispersionOf(pf, th, f, d, dp, u);
 }
 
-double BendFringeExtent(int i, TBendFace face) { return 2.0 * HalfGap[i] * FaceFringeInt(i, face); }
-
 void SetPathLengthRow(TMatrix6& M, double r56) {
     M(5, 1) = -M(2, 6);
     M(5, 2) = -M(1, 6);

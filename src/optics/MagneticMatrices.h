@@ -32,21 +32,27 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
 void SetPathLengthRow(TMatrix6& M, double r56);
 // The fringe extent 2 g Fint [m] of one pole face of the bend at position i, g the half gap and Fint that face's
 // own fringe integral.
-double BendFringeExtent(int i, TBendFace face);
-// 1 + sin^2 e and cos e of the angle e of a pole face. The bends of a lattice come in families of a few face
-// angles, which the matrices, integrals and chromaticity take unit after unit: each face keeps its last angle's.
-inline void FaceAngleTerms(TBendFace face, double e, double& onePlusSin2, double& cosine) {
+inline double BendFringeExtent(int i, TBendFace face) { return 2.0 * HalfGap[i] * FaceFringeInt(i, face); }
+// sin^2 e, 1 + sin^2 e and cos e of the angle e of a pole face. The bends of a lattice come in families of a few
+// face angles, which the matrices, integrals and chromaticity take unit after unit: each face keeps its last
+// angle's.
+inline void FaceAngleTerms(TBendFace face, double e, double& sin2, double& onePlusSin2, double& cosine) {
     struct Kept {
-        double e = 0, onePlusSin2 = 1, cosine = 1;  // those of e = 0
+        double e = 0, sin2 = 0, onePlusSin2 = 1, cosine = 1;  // those of e = 0
     };
     static Kept kept[2];
     Kept& k = kept[face == TBendFace::Entry ? 0 : 1];
     if (!(e == k.e)) {
         const double s = std::sin(e);
-        k = {e, 1.0 + s * s, std::cos(e)};
+        k = {e, s * s, 1.0 + s * s, std::cos(e)};
     }
+    sin2 = k.sin2;
     onePlusSin2 = k.onePlusSin2;
     cosine = k.cosine;
+}
+inline void FaceAngleTerms(TBendFace face, double e, double& onePlusSin2, double& cosine) {
+    double sin2 = 0;
+    FaceAngleTerms(face, e, sin2, onePlusSin2, cosine);
 }
 
 // The fringe-field correction psi [rad] of one pole face, of angle e [rad], of the bend at position i for the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "optics/KernelHelpers.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 #include "optics/OneTurnCheck.h"
@@ -290,6 +291,15 @@ double ModeAdvance(const TMatrix6& U, int row, int col, double beta0, double alp
     return HalfTurnAngle(s, c);
 }
 
+// The advance a in (-pi, pi] of a mode through a unit of zero length other than a rotation of the planes, taken on
+// the branch nearest the advance that the unit's own block of the mode's plane (row) gives as the uncoupled road
+// takes it, in [0, 2 pi): a thin user matrix that stands for a section turns the mode by the section's advance up to
+// a whole turn, while a thin lens, whose block turns no phase, keeps its small advance of either sign.
+double ThinUnitAdvance(double a, const TMatrix6& M, int row, double beta0, double alpha0) {
+    const double own = PlanePhaseStep(M(row, row), M(row, row + 1), beta0, alpha0);
+    return own - a > std::numbers::pi ? a + 2 * std::numbers::pi : a;
+}
+
 // The phases of one mode from the advances of units 1..N (index = unit). A rotation of the planes (ROTPL) turns the
 // coordinates, not the motion: where it reverses a mode's coordinate (its block is -I, as a rotation by pi gives
 // both modes and one by -pi/2 or pi/2 the mode it takes into the other plane) its advance of about pi belongs to
@@ -358,6 +368,13 @@ void ModesFromFrames(const std::vector<Frame>& frames, bool periodic) {
         ModeRows(FrameMatrix(next, true), Mi, Ri, col1, col3, U);
         advance1[k] = ModeAdvance(U, Mode1Row(next), Mode1Row(here), BetaX[i], AlphaX[i], BetaX[i + 1]);
         advance2[k] = ModeAdvance(U, Mode2Row(next), Mode2Row(here), BetaZ[i], AlphaZ[i], BetaZ[i + 1]);
+        // A mode that keeps its block through a thin unit has that block's own advance to tell its branch.
+        if (UnitLength[i] == 0 && !(UnitType[i] == "ROTPL")) {
+            if (Mode1Row(here) == Mode1Row(next))
+                advance1[k] = ThinUnitAdvance(advance1[k], Mi, Mode1Row(here), BetaX[i], AlphaX[i]);
+            if (Mode2Row(here) == Mode2Row(next))
+                advance2[k] = ThinUnitAdvance(advance2[k], Mi, Mode2Row(here), BetaZ[i], AlphaZ[i]);
+        }
         Ri = FrameMatrix(next, false);
     }
     AccumulatePhases(advance1, periodic, MuX);

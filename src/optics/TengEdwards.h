@@ -38,8 +38,10 @@ void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M
 // ring analysed as a ring, otherwise total phase advances [rad]). Each unit's step is taken in (-pi, pi], that
 // of a rotation of the planes (ROTPL) in (-pi/2, pi/2] (where its mode block is -I the rotation reverses the
 // mode's coordinate and turns no phase; of an odd number of them over the period the last keeps its half turn, so
-// that the tune is the one-turn map's); a thin user matrix advances the modes by what its matrix does. Where a
-// mode changes blocks its phase goes on from the other plane, so the mode phase jumps there as MAD-X's does.
+// that the tune is the one-turn map's); a thin user matrix advances the modes by what its matrix does, up to a
+// whole turn: through another unit of zero length a mode that keeps its block takes the branch nearest that
+// block's own advance in [0, 2 pi), as the uncoupled road has it. Where a mode changes blocks its phase goes on
+// from the other plane, so the mode phase jumps there as MAD-X's does.
 void TengEdwardsModes();
 
 // The coupled ring: periodic solution from the one-turn matrix at fixed momentum (TransverseProductRange), steps

@@ -21,13 +21,6 @@ namespace {
 
 TScatterTwissGrowthFn ScatterGrowth = nullptr;
 
-// Phase advance of a step from beta0, alpha0 through a matrix with entries m11, m12, in [0, 2 pi): the angle of
-// (m11 beta0 - alpha0 m12, m12), which is (cos, sin) of the advance scaled by sqrt(beta0 beta1) > 0.
-double PhaseStep(double m11, double m12, double beta0, double alpha0) {
-    const double a = ArcTan2Quick(m12, m11 * beta0 - alpha0 * m12);
-    return a < 0 ? a + 2 * std::numbers::pi : a;
-}
-
 // One plane of the values carried along, as slot arrays of the position tables (slot o is position
 // o + PosTable::low). The propagation checks its position range once, so the steps index the slots directly.
 struct PlaneTables {
@@ -73,7 +66,7 @@ void StepPlane(const PlaneTables& t, int e, double m11, double m12, double m16, 
     g = (1 + alpha1 * alpha1) / beta1;
     t.disp[o + 1] = m11 * d + m12 * s + m16;
     t.dispPrime[o + 1] = m21 * d + m22 * s + m26;
-    t.mu[o + 1] = t.mu[o] + PhaseStep(m11, m12, beta, alpha);
+    t.mu[o + 1] = t.mu[o] + PlanePhaseStep(m11, m12, beta, alpha);
 }
 
 // The beam state behind unit e: an RF unit of exit-to-entrance momentum ratio h damps both emittances by 1/h,

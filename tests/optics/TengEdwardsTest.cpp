@@ -15,6 +15,7 @@
 #include "optics/ElementMatrices.h"
 #include "optics/LatticeProducts.h"
 #include "optics/TengEdwards.h"
+#include "optics/TwissPropagation.h"
 
 namespace latticor::testing {
 namespace {
@@ -229,11 +230,11 @@ TEST_F(TengEdwardsTest, UncoupledRingGivesTheUncoupledOptics) {
 }
 
 // The coupled lattice of the thin-section test: a drift, section A, a skew quadrupole, a drift, section B, a drift,
-// with a rotation of the planes by pi in front when rotated. Each section is three FODO cells of thick quadrupoles
-// and drifts, 2.1 rad in x and 1.8 rad in z, or, where matrices are given, a user matrix of zero length (MATRX)
+// with a rotation of the planes by pi in front when rotated. Each section is `cells` FODO cells of thick quadrupoles
+// and drifts, 0.7 rad in x and 0.6 rad in z each, or, where matrices are given, a user matrix of zero length (MATRX)
 // holding that section's matrix.
 // first and last: the units of each section.
-void BuildThinSectionLattice(const TMatrix6* matrices, bool rotated, int (&first)[2], int (&last)[2]) {
+void BuildThinSectionLattice(const TMatrix6* matrices, bool rotated, int cells, int (&first)[2], int (&last)[2]) {
     ResetAllTables();
     SetProtonBeam(1.0);
     int i = 0;
@@ -251,7 +252,7 @@ void BuildThinSectionLattice(const TMatrix6* matrices, bool rotated, int (&first
             for (int k = 0; k < 36; ++k)
                 AuxMatrixSets[s + 1].Matrix[k + 1] = matrices[s].m[static_cast<std::size_t>(k)];
         } else {
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < cells; ++c)
                 for (const double k : {-1.3, 1.25}) {
                     AddUnit(++i, "QUADR", k < 0 ? "QF" : "QD", 0.4);
                     QuadK[i] = k;
@@ -272,56 +273,77 @@ void BuildThinSectionLattice(const TMatrix6* matrices, bool rotated, int (&first
 }
 
 // A section of phase advance given as a thin user matrix is a section of that advance: a coupled ring and a coupled
-// line with two such matrices of some 2 rad in each mode have, behind each, the mode phases and tunes of the same
-// sections built of their quadrupoles and drifts; a rotation of the planes by pi keeps the ring's half tune.
+// line with two such matrices of some 2 rad or some 4 rad in each mode have, behind each, the mode phases and tunes
+// of the same sections built of their quadrupoles and drifts, and so have the uncoupled ring and line; a rotation of
+// the planes by pi keeps the ring's half tune.
 TEST_F(TengEdwardsTest, ThinUserMatricesAdvanceTheModesByTheirSections) {
     struct Case {
         const char* what;
         bool line, rotated;
+        int cells;  // of each section
     };
-    const Case cases[] = {{"ring", false, false}, {"ring turned by pi", false, true}, {"line", true, false}};
+    const Case cases[] = {{"ring", false, false, 3},          {"ring turned by pi", false, true, 3},
+                          {"line", true, false, 3},           {"ring, over a half turn", false, false, 6},
+                          {"ring turned by pi, over a half turn", false, true, 6},
+                          {"line, over a half turn", true, false, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int first[2], last[2];
-        // The road on the lattice in the tables: the mode phases at the entrances of the units outside the sections
-        // and at the sections' exits, and the mode tunes (a line's total phases).
-        const auto road = [&c, &first, &last](std::vector<double>& phases) {
+        // A road on the lattice in the tables, coupled or not: the (mode) phases at the entrances of the units
+        // outside the sections and at the sections' exits, and the tunes (a line's total phases).
+        const auto road = [&c, &first, &last](bool coupled, std::vector<double>& phases) {
             int status = 0, failedAt = 0;
-            if (c.line) {
-                // The cells' periodic values, carried back through the first drift.
-                BetaX[1] = 3.6847, AlphaX[1] = -0.9997, BetaZ[1] = 5.2537, AlphaZ[1] = 1.3613;
-                TengEdwardsLine(status, failedAt);
+            // A line starts from the cells' periodic values, carried back through the first drift.
+            if (c.line) BetaX[1] = 3.6847, AlphaX[1] = -0.9997, BetaZ[1] = 5.2537, AlphaZ[1] = 1.3613;
+            if (coupled) {
+                if (c.line) TengEdwardsLine(status, failedAt);
+                else TengEdwardsRing(status, failedAt);
+                ASSERT_EQ(status, 1) << failedAt;
             } else {
-                TengEdwardsRing(status, failedAt);
+                if (!c.line) {
+                    double cx = 0, cz = 0;
+                    PeriodicTwiss(cx, cz);
+                    ASSERT_TRUE(PeriodicSolution);
+                }
+                PropagateTwiss(1, UnitCount, status);
+                ASSERT_EQ(status, 1);
             }
-            ASSERT_EQ(status, 1) << failedAt;
             phases.clear();
             for (int p = 1; p <= UnitCount + 1; ++p) {
                 const bool inside = (p > first[0] && p <= last[0]) || (p > first[1] && p <= last[1]);
                 if (!inside) phases.insert(phases.end(), {MuX[p], MuZ[p]});
             }
-            phases.insert(phases.end(), {TuneMode1, TuneMode2});
+            if (coupled) phases.insert(phases.end(), {TuneMode1, TuneMode2});
+            else phases.insert(phases.end(), {TuneX, TuneZ});
         };
-        BuildThinSectionLattice(nullptr, c.rotated, first, last);
-        std::vector<double> units;
-        ASSERT_NO_FATAL_FAILURE(road(units));
+        // The uncoupled road takes the lattice without its rotation of the planes.
+        const bool uncoupledToo = !c.rotated;
+        BuildThinSectionLattice(nullptr, c.rotated, c.cells, first, last);
+        std::vector<double> units, unitsUncoupled;
+        if (uncoupledToo) ASSERT_NO_FATAL_FAILURE(road(false, unitsUncoupled));
+        ASSERT_NO_FATAL_FAILURE(road(true, units));
         TMatrix6 sections[2];
         for (int s = 0; s < 2; ++s) {
             MatrixProductRange(first[s], last[s], sections[s]);
-            // Each section turns each mode by more than a quarter turn and less than a half (2.1 and 1.8 rad).
+            // Each section turns each mode by more than a quarter turn and less than a half (2.1 and 1.8 rad), or by
+            // more than a half and less than a whole (4.2 and 3.6 rad).
             for (const PosTable* mu : {&MuX, &MuZ}) {
                 const double advance = (*mu)[last[s] + 1] - (*mu)[first[s]];
-                EXPECT_GT(advance, std::numbers::pi / 2) << s;
-                EXPECT_LT(advance, std::numbers::pi) << s;
+                EXPECT_GT(advance, std::numbers::pi * (c.cells == 3 ? 0.5 : 1.0)) << s;
+                EXPECT_LT(advance, std::numbers::pi * (c.cells == 3 ? 1.0 : 2.0)) << s;
             }
         }
-        BuildThinSectionLattice(sections, c.rotated, first, last);
-        std::vector<double> matrices;
-        ASSERT_NO_FATAL_FAILURE(road(matrices));
+        BuildThinSectionLattice(sections, c.rotated, c.cells, first, last);
+        std::vector<double> matrices, matricesUncoupled;
+        if (uncoupledToo) ASSERT_NO_FATAL_FAILURE(road(false, matricesUncoupled));
+        ASSERT_NO_FATAL_FAILURE(road(true, matrices));
         ASSERT_EQ(matrices.size(), units.size());
+        ASSERT_EQ(matricesUncoupled.size(), unitsUncoupled.size());
         // The products of the sections' units in another order: rounding.
         for (std::size_t k = 0; k < units.size(); ++k)
-            ExpectClose(matrices[k], units[k], 0, 1e-9, "value " + std::to_string(k));
+            ExpectClose(matrices[k], units[k], 0, 1e-9, "coupled value " + std::to_string(k));
+        for (std::size_t k = 0; k < unitsUncoupled.size(); ++k)
+            ExpectClose(matricesUncoupled[k], unitsUncoupled[k], 0, 1e-9, "uncoupled value " + std::to_string(k));
     }
 }
 
