@@ -278,16 +278,20 @@ void LineReader::EndItemLine(std::size_t start) {
 void LineReader::Fail(int code, std::size_t at) {
     if (status_ != 0) return;
     status_ = code;
+    statusAt_ = std::min(at, s_.size());
+}
+
+int LineReader::StatusLine() const {
+    if (status_ == 0) return 0;
     // The line of the place where reading stopped; at the end of a file that ends with a line end, reading
     // stopped after its last line.
-    const std::size_t stop = std::min(at, s_.size());
     int line = 0;
     std::string_view text;
     for (std::size_t at = 0; NextTextLine(s_, at, text);) {
         ++line;
-        if (stop < at) break;
+        if (statusAt_ < at) break;
     }
-    statusLine_ = std::max(line, 1);
+    return std::max(line, 1);
 }
 
 std::string LineReader::Text(std::size_t maxLength) {
