@@ -130,6 +130,11 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine,
                      const std::function<int()>& accept = {});
 
+// The entry values of a file's beam block that the accept of ReadLatticeFile may refuse, and the line (from 1) at
+// which the file being read gives one, asked from the accept; 0 for a file that does not give it, or outside it.
+enum class TEntryValue { KinEnergy, EmittanceX, EmittanceZ, EmittanceLong };
+int EntryValueLine(TEntryValue value);
+
 // Inserts the units of a lattice file before row insertionIndex (1 .. N + 1) of the lattice; rows from there
 // on move up. status: 0; 2001 / 2002 when the user cancels at the first / second space warning; 1001 for a
 // format above 4.2 without acceptNewer; 1003 for an insertion point outside the lattice or a unit count outside

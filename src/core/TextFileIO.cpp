@@ -294,6 +294,18 @@ int LineReader::StatusLine() const {
     return std::max(line, 1);
 }
 
+int LineReader::LineOfItemAt(std::size_t place) const {
+    // A number is taken after blanks and line ends.
+    while (place < s_.size() && (IsBlank(s_[place]) || IsLineEnd(s_[place]))) ++place;
+    int line = 0;
+    std::string_view text;
+    for (std::size_t at = 0; NextTextLine(s_, at, text);) {
+        ++line;
+        if (place < at) break;
+    }
+    return std::max(line, 1);
+}
+
 std::string LineReader::Text(std::size_t maxLength) {
     if (AtEnd()) {
         Fail(StatusFileEndsEarly);

@@ -128,6 +128,9 @@ public:
     int StatusLine() const;
     // True once a read has failed; unlike Status(), it does not ask whether the file changed.
     bool Failed() const { return status_ != 0; }
+    // The reader's place in the file, and the line (from 1) of the item read next from a place.
+    std::size_t Place() const { return p_; }
+    int LineOfItemAt(std::size_t place) const;
     bool AtEnd() const { return p_ >= s_.size(); }
     // True when nothing but blanks and line ends is left.
     bool NoItemLeft() const;
