@@ -440,6 +440,44 @@ TEST_F(KickWindowTest, QuittingAsksForTheLatticeByItsOwnState) {
     }
 }
 
+// Kicks typed into the memory are asked for at the quit, whatever the lattice's code was when the window opened
+// (its "S" once it was saved tells nothing of the kicks) and after a kick file was saved in the window.
+TEST_F(KickWindowTest, TypedKicksAreAskedForAtTheQuitWhateverTheCodeBefore) {
+    session_->AnswerFileDialog(Path("ring.lat"), 1);
+    ASSERT_TRUE(ClickMenu(*Main_Window->SaveAsFile));
+    ASSERT_EQ(DisplayCode, "S");
+    TKick_Window& w = Open(&TMain_Window::DipKick);
+    w.RefreshDisplay(false);
+    int screenColumn = 0;
+    for (int c = 4; c <= SheetColumns && !screenColumn; ++c)
+        if (LogicalColumnAt(FirstDataColumn + c - 1) == 5) screenColumn = c;
+    ASSERT_NE(screenColumn, 0) << "the horizontal kick column is on the screen";
+    const auto typeKick = [&](const char* value) {
+        session_->AnswerModal<TInputDialog>([value](TInputDialog& d) {
+            TypeText(*d.Edit1, value);
+            Click(*d.OKBtn);
+        });
+        const TRect& r = CellRects[screenColumn][3];
+        DoubleClick(*w.PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        ProcessEvents();
+    };
+    const auto quitAsked = [&] {
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDCANCEL);
+        EXPECT_TRUE(ClickMenu(*w.QuitQN));
+        ProcessEvents();
+        EXPECT_EQ(WorkingWindow, "kick") << "cancelled: the window stays";
+        return session_->MessageCaptions() == std::vector<std::string>{"SAVE KICKS FIRST?"};
+    };
+    typeKick("0.0025");
+    ASSERT_EQ(H(TopRow + 2), 0.0025);
+    EXPECT_TRUE(quitAsked()) << "a kick typed after the lattice was saved";
+    session_->AnswerFileDialog(Path("k.kck"));
+    ASSERT_TRUE(ClickMenu(*w.SaveAsFile));
+    typeKick("0.0031");
+    EXPECT_TRUE(quitAsked()) << "a kick typed after the kick file was saved";
+}
+
 // A lattice saved before the kick window opened is asked for when something its file holds changed in the
 // window, such as a note added to the notebook; the code it was saved under does not stand for it.
 TEST_F(KickWindowTest, QuittingAfterTheLatticeWasSavedAsksForANoteAddedSince) {
