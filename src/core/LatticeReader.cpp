@@ -435,6 +435,16 @@ bool NotebookFits(const std::vector<std::string>& lines) {
     return true;
 }
 
+bool NotebookFitsEarlierReaders(const std::vector<std::string>& lines) {
+    constexpr std::size_t EarlierBytes = std::size_t(128) << 20, EarlierLineLength = std::size_t(1) << 16;
+    std::size_t bytes = 0;
+    for (const std::string& line : lines) {
+        bytes += line.size() + NotebookLineCost;
+        if (line.size() > EarlierLineLength || bytes > EarlierBytes) return false;
+    }
+    return true;
+}
+
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer) {
     int stopLine = 0;
     ReadLatticeFile(fileName, status, acceptNewer, stopLine);
