@@ -281,22 +281,7 @@ void LineReader::Fail(int code, std::size_t at) {
     statusAt_ = std::min(at, s_.size());
 }
 
-int LineReader::StatusLine() const {
-    if (status_ == 0) return 0;
-    // The line of the place where reading stopped; at the end of a file that ends with a line end, reading
-    // stopped after its last line.
-    int line = 0;
-    std::string_view text;
-    for (std::size_t at = 0; NextTextLine(s_, at, text);) {
-        ++line;
-        if (statusAt_ < at) break;
-    }
-    return std::max(line, 1);
-}
-
-int LineReader::LineOfItemAt(std::size_t place) const {
-    // A number is taken after blanks and line ends.
-    while (place < s_.size() && (IsBlank(s_[place]) || IsLineEnd(s_[place]))) ++place;
+int LineReader::LineAt(std::size_t place) const {
     int line = 0;
     std::string_view text;
     for (std::size_t at = 0; NextTextLine(s_, at, text);) {
@@ -304,6 +289,18 @@ int LineReader::LineOfItemAt(std::size_t place) const {
         if (place < at) break;
     }
     return std::max(line, 1);
+}
+
+int LineReader::StatusLine() const {
+    // The line of the place where reading stopped; at the end of a file that ends with a line end, reading
+    // stopped after its last line.
+    return status_ == 0 ? 0 : LineAt(statusAt_);
+}
+
+int LineReader::LineOfItemAt(std::size_t place) const {
+    // A number is taken after blanks and line ends.
+    while (place < s_.size() && (IsBlank(s_[place]) || IsLineEnd(s_[place]))) ++place;
+    return LineAt(place);
 }
 
 std::string LineReader::Text(std::size_t maxLength) {

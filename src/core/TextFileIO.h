@@ -142,6 +142,8 @@ private:
     // failure noted in the status.
     template <class T>
     T Number(bool (*parse)(std::string_view, T&));
+    // The line (from 1) that holds the place (past the end: the line after the last).
+    int LineAt(std::size_t place) const;
     // Notes the first failure and the place at where it arose.
     void Fail(int code, std::size_t at);
     void Fail(int code) { Fail(code, p_); }
