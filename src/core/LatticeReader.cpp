@@ -38,7 +38,6 @@ struct TEntryPlaces {
 };
 TEntryPlaces EntryPlaces;
 
-
 void ReadEddySet(LineReader& r, TEddySet& e, bool format40) {
     e.UnitIndex = r.Int();
     e.Name = r.Text(12);
@@ -491,9 +490,14 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
     if (status == 0) status = r.FileChanged();
     if (status == r.Status()) stopLine = r.StatusLine();
     if (status == 0 && accept) {
-        EntryPlaces.Reader = &r;
+        // The reader is named to the accept while it runs, and forgotten however it ends.
+        struct TReaderNamed {
+            explicit TReaderNamed(const LineReader& r) { EntryPlaces.Reader = &r; }
+            ~TReaderNamed() { EntryPlaces.Reader = nullptr; }
+            TReaderNamed(const TReaderNamed&) = delete;
+            TReaderNamed& operator=(const TReaderNamed&) = delete;
+        } named(r);
         status = accept();
-        EntryPlaces.Reader = nullptr;
     }
     if (status != 0) backup.Restore();
 }
