@@ -36,9 +36,6 @@ std::string& TErrorMemoryWindow::LastFileName() const { return Settings.*file_.L
 void TErrorMemoryWindow::KeepOpenerCodes() {
     SavedDisplayCode = DisplayCode.str();
     SavedPrevDisplayCode = PrevDisplayCode.str();
-    // Here the code records the memory against its file. An opener's "S" or "X" told that the lattice was saved
-    // or purged, which says nothing of the memory: it counts as not filed until it is saved, opened or purged.
-    if (SavedOrPurged()) SetDisplayCode("K");
     for (TPanel* toggle : {NormToggle, LayoutCycle}) {
         toggle->Font().SetColor(clSilver);
         toggle->SetEnabled(false);

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "core/Globals.h"
-#include "core/ShellServices.h"
 #include "core/SeriesPropagation.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/CellTexts.h"
@@ -87,13 +86,10 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
             SetUnitParameter(row, screenColumn, UnitCount, true, false);
             refresh();
         }
-    } else if (InWindow("kick") || InWindow("algn")) {
-        // A value typed into the memory changes it since it was saved, opened or purged (the code that records it).
-        const bool memoryColumn = InWindow("kick") ? column == 5 || column == 7 : column >= 4 && column <= 8;
-        if (memoryColumn && V <= UnitCount && CellInput(*this, V, column)) {
-            SetDisplayCode("K");
-            refresh();
-        }
+    } else if (InWindow("kick")) {
+        if ((column == 5 || column == 7) && V <= UnitCount && CellInput(*this, V, column)) refresh();
+    } else if (InWindow("algn")) {
+        if (column >= 4 && column <= 8 && V <= UnitCount && CellInput(*this, V, column)) refresh();
     } else if (InWindow("edit")) {
         int answer = 0;
         if (CellInput(*this, V, column, answer)) {
