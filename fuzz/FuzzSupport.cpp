@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/Reset.h"
+#include "core/TextFileIO.h"
 #include "core/UnitRow.h"
 #include "platform/MessageBox.h"
 
@@ -413,23 +414,46 @@ bool SameAsKept(const unsigned char* live, std::size_t n, const unsigned char* k
 std::size_t KeptSize(std::size_t n, std::size_t k, std::size_t b) { return b == n ? n : b + k; }
 }  // namespace
 
-std::string TSnapshot::FirstChange() const {
+std::string TSnapshot::FirstChange() const { return FirstChange(MaxPositions); }
+
+std::string TSnapshot::FirstChange(long rows) const {
     std::string changed;
     std::size_t at = 0, list = 0, object = 0;
+    // The row tables come first; of these only the slots of rows 1..rows are compared.
+    const auto rowTables = static_cast<std::size_t>(RowTableCount(RowRole::UnitData) +
+                                                    RowTableCount(RowRole::UnitInput) + RowTableCount(RowRole::Result));
+    const auto last = static_cast<std::size_t>(std::clamp<long>(rows, 0, MaxPositions));
     ForEachState(
         [&](const char* name, const auto& v) {
             using T = std::remove_cvref_t<decltype(v)>;
             if constexpr (Plain<T>) {
-                const std::size_t n = SizeOf(v), k = SlotSize<T>();
-                const std::size_t b = before_[object++];
+                const std::size_t whole = SizeOf(v), k = SlotSize<T>();
+                const std::size_t kept = before_[object];
+                std::size_t n = whole, b = kept;
+                if constexpr (!IsSpan<T> && SlotSize<T>() > 0) {
+                    if (object < rowTables) {
+                        // Two slots per row in a pair table. The kept bytes before the tail are whole slots.
+                        constexpr std::size_t perRow = IsPairTable<T> ? 2 : 1;
+                        n = std::min(n, last * perRow * k);
+                        b = std::min(b, n);
+                    }
+                }
+                ++object;
                 const unsigned char* was = raw_.data() + at;
-                at += KeptSize(n, k, b);
+                at += KeptSize(whole, k, kept);
                 const auto* live = static_cast<const unsigned char*>(BytesOf(v));
-                if (!changed.empty() || SameAsKept(live, n, was, k, b)) return;
+                if (!changed.empty() || n == 0 || SameAsKept(live, n, was, k, b)) return;
                 // The bytes differ: the values may still agree.
-                std::vector<unsigned char> whole(was, was + KeptSize(n, k, b));
-                while (whole.size() < n) whole.insert(whole.end(), was + b, was + b + k);
-                if (!SameValues(v, whole.data())) changed = name;
+                std::vector<unsigned char> copy(was, was + std::min(n, KeptSize(whole, k, kept)));
+                while (copy.size() < n) copy.insert(copy.end(), was + kept, was + kept + k);
+                bool same = false;
+                if constexpr (!IsSpan<T> && SlotSize<T>() > 0) {
+                    same = n == whole ? SameValues(v, copy.data())
+                                      : SameValues(std::span(v.begin(), n / k), copy.data());
+                } else {
+                    same = SameValues(v, copy.data());
+                }
+                if (!same) changed = name;
             } else {
                 if (changed.empty() && v != lists_[list]) changed = name;
                 ++list;
@@ -512,10 +536,25 @@ void Fail(std::string_view harness, std::string_view reason) {
     std::abort();
 }
 
-void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int status) {
-    const std::string changed = before.FirstChange();
+void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int status, long rows) {
+    const std::string changed = before.FirstChange(rows);
     if (!changed.empty())
         Fail(harness, "input with status " + std::to_string(status) + " changed " + changed);
+}
+
+long AnnouncedUnits(const std::uint8_t* data, std::size_t size) {
+    LineReader r(std::string(reinterpret_cast<const char*>(data), size));
+    for (std::size_t length : {12, 18, 18, 69}) r.Text(length);
+    r.Int();
+    const int n = r.Int();
+    return r.Failed() || n < 0 || n > MaxUnits ? MaxUnits : n;
+}
+
+bool WholeStateInput(const std::uint8_t* data, std::size_t size) {
+    // FNV-1a of the bytes.
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t k = 0; k < size; ++k) h = (h ^ data[k]) * 1099511628211ull;
+    return h % 4 == 0;
 }
 
 void ExpectFinite(std::string_view harness, TFiniteScope scope) {

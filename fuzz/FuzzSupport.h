@@ -36,8 +36,10 @@ public:
     explicit TSnapshot(long rows = MaxPositions) : rows_(rows) {}
     // Copies the state as it is now (the buffers of an earlier copy are reused).
     void Take();
-    // The name of the first table or variable whose value differs from the copy, or an empty text.
+    // The name of the first table or variable whose value differs from the copy, or an empty text; with rows,
+    // of the row tables only their rows 1..rows are compared.
     std::string FirstChange() const;
+    std::string FirstChange(long rows) const;
     // Writes the copy back into the tables and variables; with rows given (a copy of whole tables), only rows
     // 1..rows of the row tables (the memories and orbits among them) and rows 1..resultRows of those of the
     // results, and no particle or map store, for a reader of a lattice that writes none beyond them: the rest
@@ -66,11 +68,20 @@ enum class TFiniteScope { Everything, Lattice };
 // reader writes) or, with Everything, anywhere else, or an empty text.
 std::string FirstNonFinite(TFiniteScope scope = TFiniteScope::Everything);
 
+// The unit count that a lattice file's head announces, as the reader takes it (the item after the version code);
+// MaxUnits for a head that gives none the reader would take. A read of the file writes rows 1..count + 1 only.
+long AnnouncedUnits(const std::uint8_t* data, std::size_t size);
+// Whether a refused read of this input is compared with the whole state rather than with the rows the read may
+// reach: one input in four, chosen by its bytes, so that a finding reproduces with its input. The whole state
+// of the row tables (5003 rows of some 200 tables, 15 MB) costs more to compare than the read itself.
+bool WholeStateInput(const std::uint8_t* data, std::size_t size);
+
 // Aborts (a finding) with the reason.
 [[noreturn]] void Fail(std::string_view harness, std::string_view reason);
 
-// The two checks: a refused input left the state as the snapshot before; a success left no Inf or NaN.
-void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int status);
+// The two checks: a refused input left the state as the snapshot before (of the row tables rows 1..rows); a
+// success left no Inf or NaN.
+void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int status, long rows = MaxPositions);
 void ExpectFinite(std::string_view harness, TFiniteScope scope = TFiniteScope::Everything);
 
 }  // namespace latticor::fuzz

@@ -37,14 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int choice = data[0];
     const int row = choice == 0 ? 0 : choice == 255 ? n + 2 : 1 + (choice - 1) * n / 253;
     const std::string& file = fuzz::WriteInput(data + 1, size - 1);
+    // A refused import leaves everything as it was: the rows that the ring's units and the file's reach, moved up,
+    // and the rest of the state, and, for one input in four, every row.
+    const long rows = fuzz::WholeStateInput(data, size) ? MaxPositions
+                                                        : n + 2 * fuzz::AnnouncedUnits(data + 1, size - 1) + 3;
     int status = 0;
     ImportLatticeFile(file, status, row, false);
     if (status == StatusNewerFormat) {
-        fuzz::ExpectUnchanged("import", fresh, status);
+        fuzz::ExpectUnchanged("import", fresh, status, rows);
         ImportLatticeFile(file, status, row, true);
     }
     if (status != 0) {
-        fuzz::ExpectUnchanged("import", fresh, status);
+        fuzz::ExpectUnchanged("import", fresh, status, rows);
         return 0;
     }
     dirty = true;

@@ -27,14 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dirty = false;
     }
     const std::string& file = fuzz::WriteInput(data, size);
+    // A refused read leaves everything as it was: the rows its units reach and the rest of the state, and, for
+    // one input in four, every row.
+    const long rows = fuzz::WholeStateInput(data, size) ? MaxPositions : fuzz::AnnouncedUnits(data, size) + 3;
     int status = 0;
     ReadLatticeFile(file, status, false);
     if (status == StatusNewerFormat) {
-        fuzz::ExpectUnchanged("lattice", fresh, status);
+        fuzz::ExpectUnchanged("lattice", fresh, status, rows);
         ReadLatticeFile(file, status, true);
     }
     if (status != 0) {
-        fuzz::ExpectUnchanged("lattice", fresh, status);
+        fuzz::ExpectUnchanged("lattice", fresh, status, rows);
         return 0;
     }
     dirty = true;

@@ -47,6 +47,10 @@ Refusal Evaluate(double value, bool fromEnergy, int A, double M, int q, TKinemat
         k.Ek = (k.gamma - 1.0) * M / A;
         k.beta = std::sqrt(1.0 - 1.0 / (k.gamma * k.gamma));
     }
+    // An energy or momentum so small that gamma rounds to 1 gives no momentum, speed or rigidity at all: the
+    // optics would divide by it.
+    if (value > 0 && (k.beta == 0 || k.p == 0 || k.Ek == 0))
+        return fromEnergy ? Refusal::EnergyTooLow : Refusal::MomentumTooLow;
     const double aq = std::abs(q);
     k.magRigidity = A * 1e9 * k.p / (aq * LightSpeed);
     k.elecRigidity = A * 1e6 * k.Ek * (k.gamma + 1.0) / (k.gamma * aq);  // = p v / q
@@ -64,6 +68,9 @@ std::string RefusalText(Refusal r) {
         case Refusal::NegativeMomentum: return "Negative momentum: the beam kinematics are undefined.";
         case Refusal::EnergyTooHigh: return "Kinetic energy too high: the beam kinematics are not finite.";
         case Refusal::MomentumTooHigh: return "Momentum too high: the beam kinematics are not finite.";
+        case Refusal::EnergyTooLow:
+            return "Kinetic energy too low: the beam's momentum and rigidity come out as zero.";
+        case Refusal::MomentumTooLow: return "Momentum too low: the beam's energy and speed come out as zero.";
     }
     return "";
 }
@@ -135,6 +142,8 @@ bool BeamEntryUsable(bool fromEnergy) {
         reason = "The beam particle has no mass." "\r\n" "Please re-define the beam.";
     else if (!(value > 0))  // zero, a negative value and one that is not a number
         reason = "The beam energy is zero." "\r\n" "Please enter an energy above zero.";
+    else if (r == Refusal::EnergyTooLow || r == Refusal::MomentumTooLow)
+        reason = "The beam energy is too low: its rigidity comes out as zero." "\r\n" "Please enter a higher energy.";
     else if (r != Refusal::None)
         reason = "The beam energy is too high: its kinematics are not finite." "\r\n" "Please enter a lower energy.";
     if (reason.empty()) return true;

@@ -40,6 +40,10 @@ bool NotebookFits(const std::vector<std::string>& lines);
 bool AddNotebookLine(std::vector<std::string>& lines, std::string_view line, std::size_t& bytes);
 // The longest line of a file that AddNotebookLine may take: one longer does not fit whatever it holds.
 constexpr std::size_t MaxNotebookFileLine = MaxNotebookBytes / NotebookCharCost;
+// Whether readers of format 4.0 of earlier builds take the notebook: lines of a byte a character and
+// NotebookLineCost each coming to at most 128 MB (262144 empty lines), none longer than 65536. A save of a
+// notebook they refuse is written in format 4.1 (WrittenFormat), which they ask about before they read it.
+bool NotebookFitsEarlierReaders(const std::vector<std::string>& lines);
 
 // Statuses of the lattice-file routines besides 0 and the input/output codes.
 constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.2
@@ -88,7 +92,8 @@ int VersionCodeOf(double formatNumber);
 double FormatOfVersionCode(int code);
 
 // The format that a save in format (3.5, or 4.0 or more) writes the lattice in memory in: 4.1 or 4.2 for a request of
-// 4.0 when its blocks after the notebook need it (TrailingBlocksFormat), else the format asked for.
+// 4.0 when its blocks after the notebook need it (TrailingBlocksFormat), at least 4.1 when its notebook is one that
+// readers of format 4.0 of earlier builds refuse (NotebookFitsEarlierReaders), else the format asked for.
 double WrittenFormat(double format);
 
 // Writes the current lattice in the format SaveFormat names (exactly 3.5: format 3.5; 4.0 or more: format
@@ -129,6 +134,11 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
 // the status with which the read is refused, every table and variable put back as it was.
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine,
                      const std::function<int()>& accept = {});
+
+// The entry values of a file's beam block that the accept of ReadLatticeFile may refuse, and the line (from 1) at
+// which the file being read gives one, asked from the accept; 0 for a file that does not give it, or outside it.
+enum class TEntryValue { KinEnergy, EmittanceX, EmittanceZ, EmittanceLong };
+int EntryValueLine(TEntryValue value);
 
 // Inserts the units of a lattice file before row insertionIndex (1 .. N + 1) of the lattice; rows from there
 // on move up. status: 0; 2001 / 2002 when the user cancels at the first / second space warning; 1001 for a

@@ -2,6 +2,7 @@
 #include "core/LatticeFile.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,18 @@
 namespace latticor {
 
 namespace {
+
+// Where the file being read gives its entry values (TEntryValue), for an accept that refuses one.
+struct TEntryPlaces {
+    const LineReader* Reader = nullptr;  // set while the accept runs
+    std::array<std::size_t, 4> At{};
+    std::array<bool, 4> Given{};
+    void Note(TEntryValue v, const LineReader& r) {
+        At[static_cast<std::size_t>(v)] = r.Place();
+        Given[static_cast<std::size_t>(v)] = true;
+    }
+};
+TEntryPlaces EntryPlaces;
 
 void ReadEddySet(LineReader& r, TEddySet& e, bool format40) {
     e.UnitIndex = r.Int();
@@ -98,10 +111,13 @@ bool ReadBlock40(LineReader& r, bool& notebookTooLarge) {
                        &ElemHalfWidthSext, &ElemHalfWidthThinLens, &ElemHalfWidthMonitor, &ElemHalfWidthEBend,
                        &ElemHalfWidthEQuad})
         *hw = r.Real();
+    EntryPlaces.Note(TEntryValue::EmittanceX, r);
     EmittanceX[1] = r.Real();
     SigmasX = r.Real();
+    EntryPlaces.Note(TEntryValue::EmittanceZ, r);
     EmittanceZ[1] = r.Real();
     SigmasZ = r.Real();
+    EntryPlaces.Note(TEntryValue::EmittanceLong, r);
     EmittanceLong[1] = r.Real();
     SigmasLong = r.Real();
     MomentumOffset[1] = r.Real();
@@ -110,6 +126,7 @@ bool ReadBlock40(LineReader& r, bool& notebookTooLarge) {
     BunchedBeam = r.Flag();
     ReadBeamParticle(r);
     SpChFormFactor = r.Real();
+    EntryPlaces.Note(TEntryValue::KinEnergy, r);
     KinEnergy[1] = r.Real();
     UserIonName1 = r.Text(14);
     UserIonMass1 = r.Real();
@@ -231,7 +248,9 @@ bool ReadOldBlock(LineReader& r, int layout) {
         (*t)[1] = r.Real();
         (*t)[2] = r.Real();
     }
+    EntryPlaces.Note(TEntryValue::EmittanceX, r);
     EmittanceX[1] = r.Real();
+    EntryPlaces.Note(TEntryValue::EmittanceZ, r);
     EmittanceZ[1] = r.Real();
     SigmasX = r.Real();
     SigmasZ = r.Real();
@@ -245,6 +264,7 @@ bool ReadOldBlock(LineReader& r, int layout) {
     ReadBeamParticle(r);
     if (layout < 33) return true;
     SpChFormFactor = r.Real();
+    EntryPlaces.Note(TEntryValue::KinEnergy, r);
     KinEnergy[1] = r.Real();
     if (layout < 34) return true;
     int n = 0;
@@ -414,6 +434,16 @@ bool NotebookFits(const std::vector<std::string>& lines) {
     return true;
 }
 
+bool NotebookFitsEarlierReaders(const std::vector<std::string>& lines) {
+    constexpr std::size_t EarlierBytes = std::size_t(128) << 20, EarlierLineLength = std::size_t(1) << 16;
+    std::size_t bytes = 0;
+    for (const std::string& line : lines) {
+        bytes += line.size() + NotebookLineCost;
+        if (line.size() > EarlierLineLength || bytes > EarlierBytes) return false;
+    }
+    return true;
+}
+
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer) {
     int stopLine = 0;
     ReadLatticeFile(fileName, status, acceptNewer, stopLine);
@@ -422,6 +452,7 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine,
                      const std::function<int()>& accept) {
     stopLine = 0;
+    EntryPlaces = TEntryPlaces{};
     std::shared_ptr<const FileBytes> bytes;
     status = MapFileBytes(fileName, bytes);
     if (status != 0) return;
@@ -458,8 +489,22 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
     status = ReadLatticeBody(r, code, n, layout, acceptNewer, blockNames, codeLine);
     if (status == 0) status = r.FileChanged();
     if (status == r.Status()) stopLine = r.StatusLine();
-    if (status == 0 && accept) status = accept();
+    if (status == 0 && accept) {
+        // The reader is named to the accept while it runs, and forgotten however it ends.
+        struct TReaderNamed {
+            explicit TReaderNamed(const LineReader& r) { EntryPlaces.Reader = &r; }
+            ~TReaderNamed() { EntryPlaces.Reader = nullptr; }
+            TReaderNamed(const TReaderNamed&) = delete;
+            TReaderNamed& operator=(const TReaderNamed&) = delete;
+        } named(r);
+        status = accept();
+    }
     if (status != 0) backup.Restore();
+}
+
+int EntryValueLine(TEntryValue value) {
+    const auto k = static_cast<std::size_t>(value);
+    return EntryPlaces.Reader && EntryPlaces.Given[k] ? EntryPlaces.Reader->LineOfItemAt(EntryPlaces.At[k]) : 0;
 }
 
 }  // namespace latticor

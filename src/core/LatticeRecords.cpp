@@ -83,7 +83,7 @@ bool UnitsEndAt(LineReader r, int layout) {
     } else {
         return false;
     }
-    return r.Status() == 0;
+    return !r.Failed();
 }
 
 }  // namespace

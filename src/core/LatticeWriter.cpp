@@ -522,10 +522,11 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
 }
 
 double WrittenFormat(double format) {
-    // Blocks that readers of format 4.0 of earlier builds do not read make a file of format 4.1, which they ask
-    // about; every other lattice is written in format 4.0 as before.
+    // Blocks that readers of format 4.0 of earlier builds do not read, or a notebook they refuse, make a file of
+    // format 4.1, which they ask about; every other lattice is written in format 4.0 as before.
     if (format < 4.0) return format;
-    return std::max(format, TrailingBlocksFormat(UnitCount) / 10.0);
+    const int digits = std::max(TrailingBlocksFormat(UnitCount), NotebookFitsEarlierReaders(NotebookLines) ? 40 : 41);
+    return std::max(format, digits / 10.0);
 }
 
 std::string LatticeFileText(double format, bool omitAuxSets, int valueMode) {

@@ -99,9 +99,13 @@ TAxisMagnet AxisMagnetNow(int i);
 // The ranges of a path's values that the program's own orbits give, beyond which its map is not a magnet's: offsets
 // within 1 m of the magnet's axis and, in a bend, within half its radius; slopes within 1 rad; the magnet's own
 // angle 0 or of a size between 1e-12 rad and 2 pi (an edit that leaves less makes it straight, AxisMagnetNow); its
-// own length one of a unit; pole faces within pi/2; the orbit's momentum within a factor of 1000 of the magnet's;
+// own length one of a unit; pole faces within pi/2; the orbit's momentum within a factor of 1.25 of the magnet's;
 // across the bend plane, offsets and slopes as in it and the magnet's roll within pi.
-constexpr double MaxAxisOffset = 1, MaxAxisSlope = 1, MinAxisAngle = 1e-12, MaxAxisMomentumFactor = 1e3;
+// The orbits give momenta within some 5% of the magnets' (dp/p within 0.041 and the offsets of the energy profile).
+// An orbit further off turns against the magnet's axis by its angle times |1 - 1/ratio|, a bend of 0.4 rad at a
+// ratio of 0.2 by pi/2, and its map about the orbit has no finite value; within a factor of 1.25, an orbit within a
+// centimetre of the axis has one for every angle up to 2 pi with faces up to 0.45 rad.
+constexpr double MaxAxisOffset = 1, MaxAxisSlope = 1, MinAxisAngle = 1e-12, MaxAxisMomentumFactor = 1.25;
 
 inline std::array<double*, 9> AxisPathSlots(int i);
 inline std::array<double*, 5> AxisAcrossSlots(int i);

@@ -46,7 +46,9 @@ inline constexpr TSettingRange NeutronCountRange{0, 300, false, false, false, "n
 inline constexpr TSettingRange MassNumberRange{1, 500, false, false, false, "mass number"};
 inline constexpr TSettingRange RestMassRange{0, 1000, true, false, false, "rest mass [GeV]"};
 inline constexpr TSettingRange BeamCurrentRange{0, 1e6, false, false, false, "beam current [A]"};
-inline constexpr TSettingRange KinEnergyRange{0, 1e6, true, false, false, "kinetic energy [GeV/u]"};
+// The kinetic energy from 1 eV per nucleon: far less gives the heaviest particle (1000 GeV) no momentum at all, its
+// gamma rounding to 1.
+inline constexpr TSettingRange KinEnergyRange{1e-9, 1e6, false, false, false, "kinetic energy [GeV/u]"};
 inline constexpr TSettingRange FormFactorRange{1, 2, false, false, false, "distribution factor"};
 
 // Entry conditions ("Twiss,Disp.Emm."): beta functions positive, so that the beam sizes and the sigma matrices

@@ -81,7 +81,7 @@ std::string ErrorCodeText(int code) {
                    "count, then for each bend in the lattice's order its position and nine values in the ranges its "
                    "orbits give: offsets within 1 m and half the bend's radius, slopes within 1 rad, the magnet's "
                    "own angle 0 or between 1E-12 rad and 2 pi, its length that of a unit, faces within pi/2, a "
-                   "momentum ratio between 0.001 and 1000; then for the bends whose path leaves the mid-plane their "
+                   "momentum ratio between 0.8 and 1.25; then for the bends whose path leaves the mid-plane their "
                    "positions and five values more: offsets within 1 m, slopes within 1 rad and a roll within pi): "
                    "the file has been cut or edited. Nothing has been taken from it.";
         case StatusBadFaceFringe:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -380,8 +381,18 @@ void SetBeamDefaults() {
     CageClearance = 0.02;
 }
 
+namespace {
+// The notes the last ReadIniDefaults added, which a later one replaces while they are not yet shown.
+std::vector<std::string> IniDefaultsNotes;
+}  // namespace
+
 void ReadIniDefaults() {
     if (!SettingsIni) return;
+    // A read notes what this file cannot give; the notes of an earlier read, still at the end of the notes, go.
+    const std::size_t kept = IniDefaultsNotes.size();
+    if (kept > 0 && SettingsFileNotes.size() >= kept &&
+        std::equal(IniDefaultsNotes.begin(), IniDefaultsNotes.end(), SettingsFileNotes.end() - std::ptrdiff_t(kept)))
+        SettingsFileNotes.resize(SettingsFileNotes.size() - kept);
     const std::size_t notesBefore = SettingsFileNotes.size();
     TSettings& s = Settings;
     // The ranges (core/SettingRanges.h) keep every later calculation defined: a charged beam of positive mass and
@@ -431,6 +442,7 @@ void ReadIniDefaults() {
         SettingsFileNotes.insert(SettingsFileNotes.begin() + std::ptrdiff_t(notesBefore),
                                  "These lines of the settings file " + SettingsIni->FileName() +
                                      " cannot be used: their settings keep the built-in defaults.");
+    IniDefaultsNotes.assign(SettingsFileNotes.begin() + std::ptrdiff_t(notesBefore), SettingsFileNotes.end());
 }
 
 void ShowSettingsFileNotes() {

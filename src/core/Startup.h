@@ -71,7 +71,8 @@ void SetBeamDefaults();
 // Applies the sections "Default beam" to "Print colours" of the settings file, each only when it holds exactly
 // its number of lines, line k setting variable k. A value that is no number, or one outside the range of its
 // setting (a charge state of 0, a negative energy, a line width of thousands of pixels), leaves the setting at
-// its built-in default and is noted in SettingsFileNotes.
+// its built-in default and is noted in SettingsFileNotes; the notes of an earlier call not yet shown are replaced,
+// so that reading the settings again and again keeps no more of them than one read makes.
 void ReadIniDefaults();
 
 // Deletes the run's temporary files and directory, and the program's files older than a day in the run

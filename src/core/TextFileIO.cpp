@@ -278,16 +278,29 @@ void LineReader::EndItemLine(std::size_t start) {
 void LineReader::Fail(int code, std::size_t at) {
     if (status_ != 0) return;
     status_ = code;
-    // The line of the place where reading stopped; at the end of a file that ends with a line end, reading
-    // stopped after its last line.
-    const std::size_t stop = std::min(at, s_.size());
+    statusAt_ = std::min(at, s_.size());
+}
+
+int LineReader::LineAt(std::size_t place) const {
     int line = 0;
     std::string_view text;
     for (std::size_t at = 0; NextTextLine(s_, at, text);) {
         ++line;
-        if (stop < at) break;
+        if (place < at) break;
     }
-    statusLine_ = std::max(line, 1);
+    return std::max(line, 1);
+}
+
+int LineReader::StatusLine() const {
+    // The line of the place where reading stopped; at the end of a file that ends with a line end, reading
+    // stopped after its last line.
+    return status_ == 0 ? 0 : LineAt(statusAt_);
+}
+
+int LineReader::LineOfItemAt(std::size_t place) const {
+    // A number is taken after blanks and line ends.
+    while (place < s_.size() && (IsBlank(s_[place]) || IsLineEnd(s_[place]))) ++place;
+    return LineAt(place);
 }
 
 std::string LineReader::Text(std::size_t maxLength) {

@@ -123,8 +123,14 @@ public:
     int Status() const { return status_ != 0 && FileChanged() != 0 ? StatusFileChanged : status_; }
     // 0 while the file's bytes are those it held at the open, else StatusFileChanged (see FileBytes::Changed).
     int FileChanged() const { return bytes_->Changed(); }
-    // The line (from 1) at which the first error arose, 0 while there is none.
-    int StatusLine() const { return statusLine_; }
+    // The line (from 1) at which the first error arose, 0 while there is none. Counted here, not at the failure:
+    // a reader that looks ahead on a copy expecting to fail must not count the file's lines each time.
+    int StatusLine() const;
+    // True once a read has failed; unlike Status(), it does not ask whether the file changed.
+    bool Failed() const { return status_ != 0; }
+    // The reader's place in the file, and the line (from 1) of the item read next from a place.
+    std::size_t Place() const { return p_; }
+    int LineOfItemAt(std::size_t place) const;
     bool AtEnd() const { return p_ >= s_.size(); }
     // True when nothing but blanks and line ends is left.
     bool NoItemLeft() const;
@@ -136,7 +142,9 @@ private:
     // failure noted in the status.
     template <class T>
     T Number(bool (*parse)(std::string_view, T&));
-    // Notes the first failure and the line of the place at.
+    // The line (from 1) that holds the place (past the end: the line after the last).
+    int LineAt(std::size_t place) const;
+    // Notes the first failure and the place at where it arose.
     void Fail(int code, std::size_t at);
     void Fail(int code) { Fail(code, p_); }
     // Moves past the rest of the line of the item that began at start; an item on a last line without its line
@@ -146,7 +154,7 @@ private:
     std::string_view s_;
     std::size_t p_ = 0;
     int status_ = 0;
-    int statusLine_ = 0;
+    std::size_t statusAt_ = 0;
 };
 
 // Strict conversion of a number text (optional sign, digits with an optional point, optional exponent);

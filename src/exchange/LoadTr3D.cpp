@@ -155,6 +155,7 @@ bool Rollable(const std::string& type) {
 // whole ion at the entrance [MeV], Q, the charge state, and FREQ [MHz]; NaN where the file does not give one.
 struct TNamelistBeam {
     double ER = std::nan(""), W = std::nan(""), Q = std::nan(""), Freq = std::nan("");
+    int WLine = 0;  // the line that gives W
 };
 
 class TReader {
@@ -231,8 +232,12 @@ private:
                 std::string rest = text.substr(e + 1);
                 const std::string token = TakeToken(rest);
                 double v = 0;
-                if (ReadFortranReal(token, v)) *value = v;
-                else Note(std::string(key) + " is no number (" + MadxShortText(token, 20) + "). It is not used.");
+                if (ReadFortranReal(token, v)) {
+                    *value = v;
+                    if (value == &Beam.W) Beam.WLine = lineNo_;
+                } else {
+                    Note(std::string(key) + " is no number (" + MadxShortText(token, 20) + "). It is not used.");
+                }
             }
     }
 
@@ -712,7 +717,8 @@ void FileEnergy(const TNamelistBeam& b, std::vector<std::string>& messages) {
         return fields();
     }
     if (const std::string refusal = KinematicsRefusal(perNucleon, true); !refusal.empty()) {
-        messages.push_back("The file's beam energy " + inFile + " is not taken:");
+        messages.push_back("File line " + std::to_string(b.WLine) + ": the file's beam energy " + inFile +
+                           " is not taken:");
         messages.push_back("  " + refusal);
         messages.push_back("  the energy in memory is " + inMemory);
         return fields();

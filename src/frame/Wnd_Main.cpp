@@ -368,11 +368,19 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     // The file's entry values, defaults where it has none; a beam whose kinematics are undefined, or an emittance
     // below 0 or above the largest the dialogs take, refuses the file.
     std::string refusal;
-    const auto accept = [&refusal] {
+    int refusedLine = 0;  // where the file gives the value refused
+    const auto accept = [&refusal, &refusedLine] {
         ApplyEntryDefaults();
         refusal = KinematicsRefusal(KinEnergy[1], true);
-        for (const double e : {EmittanceX[1], EmittanceZ[1], EmittanceLong[1]})
-            if (refusal.empty()) refusal = EmittanceRefusal(e);
+        if (!refusal.empty()) refusedLine = EntryValueLine(TEntryValue::KinEnergy);
+        const std::pair<double, TEntryValue> emittances[] = {{EmittanceX[1], TEntryValue::EmittanceX},
+                                                             {EmittanceZ[1], TEntryValue::EmittanceZ},
+                                                             {EmittanceLong[1], TEntryValue::EmittanceLong}};
+        for (const auto& [e, value] : emittances)
+            if (refusal.empty()) {
+                refusal = EmittanceRefusal(e);
+                if (!refusal.empty()) refusedLine = EntryValueLine(value);
+            }
         return refusal.empty() ? 0 : StatusEntryRefused;
     };
     ReadLatticeFile(fileName, status, false, stopLine, accept);
@@ -392,7 +400,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
         held.Restore();
         // A file cut short or not a lattice file: the message says which file and where reading stopped.
         MessageBox(status == StatusEntryRefused || status == StatusShortLength || status == StatusLongLength
-                       ? refusal + "\r\nFile: " + fileName
+                       ? FileRefusalText(refusal, fileName, status == StatusEntryRefused ? refusedLine : 0)
                        : FileErrorTextAt(status, fileName, stopLine),
                    "ABORTING", MB_OK);
         RefreshDisplay(false);

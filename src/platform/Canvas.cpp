@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -230,7 +231,12 @@ void TCanvas::LineTo(int x, int y) {
     const QRect area = Around(Spanning(penPos_.X, penPos_.Y, x, y), pen_.Width());
     QImage* img = DirectImage(target_);
     const TPenMode mode = pen_.Mode();
-    if (img && pen_.Width() > 1 && pen_.Style() != psClear && (mode == pmCopy || mode == pmBlack || mode == pmWhite)) {
+    // A shape is stroked once into an image of its extent: a line longer than any picture (an orbit far off the
+    // plot) is left to the painter, which clips it, rather than taking memory in proportion to its length.
+    constexpr int MaxStampExtent = 1024;
+    const bool stamped = std::abs(x - penPos_.X) <= MaxStampExtent && std::abs(y - penPos_.Y) <= MaxStampExtent;
+    if (img && stamped && pen_.Width() > 1 && pen_.Style() != psClear &&
+        (mode == pmCopy || mode == pmBlack || mode == pmWhite)) {
         // An opaque wide line: its shape's pixels filled directly.
         if (penPos_.X != x || penPos_.Y != y) {
             const QRgb c = ToRgb(mode == pmBlack ? clBlack : mode == pmWhite ? clWhite : pen_.Color());

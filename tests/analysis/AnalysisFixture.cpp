@@ -105,12 +105,16 @@ void AnalysisTest::EndProgram() {
     NotebookWnd = nullptr;
 }
 
-void AnalysisTest::TearDown() {
+void AnalysisTest::EndRun() {
     if (Main_Form) EndProgram();
     if (SettingsIni) {
         if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
         ExitCleanUp();
     }
+}
+
+void AnalysisTest::TearDown() {
+    EndRun();
     ClearWindowRegistry();
     session_.reset();
     config_.reset();
@@ -119,6 +123,8 @@ void AnalysisTest::TearDown() {
 }
 
 bool AnalysisTest::Start(const std::string& latticeFile) {
+    // A test that starts the program for each of its cases ends the run it started before.
+    EndRun();
     std::vector<std::string> args{"latticor"};
     if (!latticeFile.empty()) args.push_back(latticeFile);
     std::vector<char*> argv;

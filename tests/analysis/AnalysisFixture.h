@@ -49,7 +49,9 @@ protected:
     void TearDown() override;
     // Deletes the program's main form, and with it its windows, and forgets them.
     static void EndProgram();
-    // Starts the program, with a lattice file when given.
+    // Ends the program's run: its main form, its run directory and the exit clean-up.
+    static void EndRun();
+    // Starts the program, with a lattice file when given; a run started before is ended first.
     bool Start(const std::string& latticeFile = {});
     // Fills the lattice table with the case (a proton beam at its energy), checked and present, and brings the
     // main window's menus up to date.

@@ -128,6 +128,12 @@ TEST_F(KinematicsTest, EntriesWithKinematicsBeyondTheRangeOfNumbersAreRefused) {
          "Kinetic energy too high: the beam kinematics are not finite."},
         {"a user ion of a subnormal mass", 1.0, true, 1e-320,
          "Kinetic energy too high: the beam kinematics are not finite."},
+        // Values above 0 whose gamma rounds to 1: no momentum or rigidity for the optics to divide by.
+        {"proton energy of 1e-300 GeV", 1e-300, true, 0,
+         "Kinetic energy too low: the beam's momentum and rigidity come out as zero."},
+        {"proton momentum of 1e-20 GeV/c", 1e-20, false, 0,
+         "Momentum too low: the beam's energy and speed come out as zero."},
+        {"a low proton energy the kinematics resolve", 1e-12, true, 0, ""},
         {"a high but finite proton momentum", 1e150, false, 0, ""},
         {"a high but finite proton energy", 1e150, true, 0, ""},
     };
@@ -157,6 +163,7 @@ TEST_F(KinematicsTest, EntriesWithKinematicsBeyondTheRangeOfNumbersAreRefused) {
         } else {
             ParticleKinematics(E, p, c.FromEnergy);
             for (double v : {E, p, RelGamma, RelBeta, MagRigidity, ElecRigidity}) EXPECT_TRUE(std::isfinite(v));
+            EXPECT_GT(MagRigidity, 0);
         }
     }
 }

@@ -174,6 +174,31 @@ TEST_F(LatticeBlocksTest, ContentThatEarlierReadersOfFormat40DoNotReadIsWrittenI
     }
 }
 
+// A notebook larger than readers of format 4.0 of earlier builds take (262144 empty lines cost their 128 MB) is
+// written in format 4.1, which they ask about instead of refusing the file; one they take stays in format 4.0.
+// This build reads either back whole.
+TEST_F(LatticeBlocksTest, ANotebookEarlierReadersRefuseIsWrittenInFormat41) {
+    struct Case {
+        const char* name;
+        std::size_t lines;
+        const char* versionLine;
+    };
+    const Case cases[] = {
+        {"the most they take", 262144, "403"},
+        {"one line more", 262145, "413"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(DataPath("earlier/long-notebook.lat"));
+        NotebookLines.assign(c.lines, "");
+        const std::vector<std::string> lines = Saved("s.lat");
+        EXPECT_EQ(lines[4], c.versionLine);
+        NotebookLines.clear();
+        Open(Path("s.lat"));
+        EXPECT_EQ(NotebookLines.size(), c.lines);
+    }
+}
+
 // A file this build writes names its blocks: cut at a line end before one of them (or inside one), it is refused
 // as cut short at its last line, with everything as it was. The same cut of a file an earlier build wrote, which
 // names none, reads as before, without the block.

@@ -1640,6 +1640,11 @@ TEST_F(LatticeFileTest, AMalformedOrbitPathRefusesTheFileWithItsLine) {
         {"an angle of 1e-320 rad", t - 14, " 1.00000000000000E-0320", StatusBadAxisPath, t - 14},
         {"a face of pi/2", t - 12, " 1.57079632679490E+0000", StatusBadAxisPath, t - 12},
         {"a momentum ratio of 1e-300", t - 10, " 1.00000000000000E-0300", StatusBadAxisPath, t - 10},
+        // Ratios whose orbits no map about them takes (the analysis found the magnet's matrix singular).
+        {"a momentum ratio of 0.001", t - 10, " 1.00000000000000E-0003", StatusBadAxisPath, t - 10},
+        {"a momentum ratio of 0.1", t - 10, " 1.00000000000000E-0001", StatusBadAxisPath, t - 10},
+        {"a momentum ratio of 0.5", t - 10, " 5.00000000000000E-0001", StatusBadAxisPath, t - 10},
+        {"a momentum ratio of 2", t - 10, " 2.00000000000000E+0000", StatusBadAxisPath, t - 10},
         {"a path along the axis", 0, "", StatusBadAxisPath, t - 9},
     };
     for (const TLineRefusal& c : cases) {

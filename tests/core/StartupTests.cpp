@@ -318,11 +318,14 @@ TEST_F(StartupTest, ValuesOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
         {"Rest mass [GeV]=11.17", "Rest mass [GeV]=-0.938", [&] { return Settings.DefRestMass == d.DefRestMass; },
          "[Default beam] Rest mass [GeV]=-0.938: must be above 0 and at most 1000."},
         {"K.E.[GeV/u]=0.4", "K.E.[GeV/u]=-1", [&] { return Settings.DefKinEnergy == d.DefKinEnergy; },
-         "[Default beam] K.E.[GeV/u]=-1: must be above 0 and at most 1000000."},
+         "[Default beam] K.E.[GeV/u]=-1: must be from 1E-9 to 1000000."},
         {"K.E.[GeV/u]=0.4", "K.E.[GeV/u]=1e308", [&] { return Settings.DefKinEnergy == d.DefKinEnergy; },
-         "[Default beam] K.E.[GeV/u]=1e308: must be above 0 and at most 1000000."},
+         "[Default beam] K.E.[GeV/u]=1e308: must be from 1E-9 to 1000000."},
+        // An energy whose kinematics come out as zero: no rigidity for the analysis to divide by.
+        {"K.E.[GeV/u]=0.4", "K.E.[GeV/u]=1e-300", [&] { return Settings.DefKinEnergy == d.DefKinEnergy; },
+         "[Default beam] K.E.[GeV/u]=1e-300: must be from 1E-9 to 1000000."},
         {"K.E.[GeV/u]=0.4", "K.E.[GeV/u]=1e-320", [&] { return Settings.DefKinEnergy == d.DefKinEnergy; },
-         "[Default beam] K.E.[GeV/u]=1e-320: too close to 0 to compute with."},
+         "[Default beam] K.E.[GeV/u]=1e-320: must be from 1E-9 to 1000000."},
         {"Rest mass [GeV]=11.17", "Rest mass [GeV]=1e-320", [&] { return Settings.DefRestMass == d.DefRestMass; },
          "[Default beam] Rest mass [GeV]=1e-320: too close to 0 to compute with."},
         {"Charge no.=6", "Charge no.=0", [&] { return Settings.DefChargeState == d.DefChargeState; },
@@ -395,6 +398,33 @@ TEST_F(StartupTest, ValuesOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
     ShowSettingsFileNotes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("SETTINGS FILE|These lines of the settings file ", 0), 0u) << shown[0];
+}
+
+// The settings read again and again, as a fuzz harness reads them a million times, keep the notes of one read and
+// no memory beyond what one read takes.
+TEST_F(StartupTest, ReadingTheSettingsAgainAndAgainKeepsMemoryFlat) {
+    WriteIni("[Default beam]\r\nIon=proton\r\nIon index no.=1\r\nCharge no.=0\r\nNeutron no.=0\r\nMass no.=1\r\n"
+             "Rest mass [GeV]=-1\r\nBeam current [A]=x\r\nK.E.[GeV/u]=-1\r\nDistribution factor=1\r\n");
+    Start();
+    const std::vector<std::string> once = SettingsFileNotes;
+    ASSERT_EQ(once.size(), 5u) << "the head and the four lines not used";
+    for (int k = 0; k < 2000; ++k) ReadIniDefaults();
+    const long before = testing::CurrentMemoryKb();
+    for (int k = 0; k < 20000; ++k) ReadIniDefaults();
+    EXPECT_EQ(SettingsFileNotes, once);
+    // Each read kept some 1 kB before; the allocator's slack is well below 2 MB. The sanitizer's quarantine keeps
+    // what is freed, so its memory says nothing.
+    if (!testing::SanitizerBuild()) {
+        EXPECT_LT(testing::CurrentMemoryKb() - before, 2048);
+    }
+    // Notes shown, or put aside, are not taken back: a read after them notes its own again.
+    SettingsFileNotes.clear();
+    ReadIniDefaults();
+    EXPECT_EQ(SettingsFileNotes, once);
+    SettingsFileNotes.insert(SettingsFileNotes.begin(), "earlier");
+    ReadIniDefaults();
+    ASSERT_EQ(SettingsFileNotes.size(), once.size() + 1);
+    EXPECT_EQ(SettingsFileNotes[0], "earlier");
 }
 
 // A settings file far larger than any the program writes, and one that is no regular file, are not read: the

@@ -453,6 +453,14 @@ protected:
         RegisterEditorWindows();
     }
     void TearDown() override {
+        EndRun();
+        session_.reset();
+        config_.reset();
+        ClearWindowRegistry();
+        fs::remove_all(dir_);
+    }
+    // Ends the program's run: its main form, its run directory and the exit clean-up.
+    static void EndRun() {
         if (Main_Form) {
             delete Main_Form;
             Main_Form = nullptr;
@@ -463,13 +471,11 @@ protected:
             if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
             ExitCleanUp();
         }
-        session_.reset();
-        config_.reset();
-        ClearWindowRegistry();
-        fs::remove_all(dir_);
     }
-    // Starts the program at a screen of 1024 x 1024, with the lattice file when one is given.
+    // Starts the program at a screen of 1024 x 1024, with the lattice file when one is given; a run started
+    // before is ended first.
     bool Start(std::string latticeFile = {}) {
+        EndRun();
         SetScreenSize(1024, 1024);
         std::string program = "latticor";
         std::vector<char*> argv = {program.data()};

@@ -41,6 +41,7 @@
 #include "support/TestSupport.h"
 
 #include "ErrorWindowsFixture.h"
+#include "MemoryCellInput.h"
 
 namespace latticor::testing {
 namespace {
@@ -178,18 +179,7 @@ TEST_F(AlgnWindowTest, EveryMenuShortcutWorksWhereverTheFocusSits) {
 
 TEST_F(AlgnWindowTest, ADoubleClickedCellStoresItsValue) {
     TAlgn_Window& w = Open();
-    w.RefreshDisplay(false);
-    int screenColumn = 0;
-    for (int c = 4; c <= SheetColumns && !screenColumn; ++c)
-        if (LogicalColumnAt(FirstDataColumn + c - 1) == 4) screenColumn = c;
-    ASSERT_NE(screenColumn, 0);
-    session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
-        TypeText(*d.Edit1, "0.00125");
-        Click(*d.OKBtn);
-    });
-    const TRect& r = CellRects[screenColumn][3];
-    DoubleClick(*w.PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    ProcessEvents();
+    ASSERT_TRUE(TypeIntoCell(w, *session_, 4, "0.00125"));
     EXPECT_EQ(MisalignX[TopRow + 2], 0.00125);
     EXPECT_EQ(MisalignZ[TopRow + 2], 0.0);
 }
@@ -316,6 +306,20 @@ TEST_F(AlgnWindowTest, AFileOfANewerFormatIsReadWithTheWarning) {
     EXPECT_EQ(MisalignTilt[2], 1e-3);
     EXPECT_EQ(TableId, 16);
     EXPECT_EQ(DisplayCode, "K");
+}
+
+// A misalignment typed after the lattice was saved is asked for at the quit: the lattice's "S" tells nothing of
+// the memory.
+TEST_F(AlgnWindowTest, ATypedMisalignmentIsAskedForAfterTheLatticeWasSaved) {
+    SetDisplayCode("S");
+    TAlgn_Window& w = Open();
+    ASSERT_TRUE(TypeIntoCell(w, *session_, 4, "0.00125"));
+    ASSERT_EQ(MisalignX[TopRow + 2], 0.00125);
+    session_->AnswerMessageBox(IDCANCEL);
+    ASSERT_TRUE(ClickMenu(*w.QuitQN));
+    ProcessEvents();
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE MISALIGNMENTS FIRST?"});
+    EXPECT_EQ(WorkingWindow, "algn");
 }
 
 TEST_F(AlgnWindowTest, TheCloseBoxAsksSaveMisalignmentsFirst) {

@@ -36,6 +36,7 @@
 #include "support/TestSupport.h"
 
 #include "ErrorWindowsFixture.h"
+#include "MemoryCellInput.h"
 
 namespace latticor::testing {
 namespace {
@@ -311,18 +312,7 @@ TEST_F(KickWindowTest, KickFilesRoundTripFieldByField) {
 
 TEST_F(KickWindowTest, ADoubleClickedKickCellStoresItsValue) {
     TKick_Window& w = Open(&TMain_Window::DipKick);
-    w.RefreshDisplay(false);
-    int screenColumn = 0;
-    for (int c = 4; c <= SheetColumns && !screenColumn; ++c)
-        if (LogicalColumnAt(FirstDataColumn + c - 1) == 5) screenColumn = c;
-    ASSERT_NE(screenColumn, 0) << "the horizontal kick column is on the screen";
-    session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
-        TypeText(*d.Edit1, "0.0025");
-        Click(*d.OKBtn);
-    });
-    const TRect& r = CellRects[screenColumn][3];
-    DoubleClick(*w.PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    ProcessEvents();
+    ASSERT_TRUE(TypeIntoCell(w, *session_, 5, "0.0025")) << "the horizontal kick column is on the screen";
     EXPECT_EQ(H(TopRow + 2), 0.0025);
     EXPECT_EQ(V(TopRow + 2), 0.0) << "a dipole kick has its own vertical member";
 }
@@ -438,6 +428,30 @@ TEST_F(KickWindowTest, QuittingAsksForTheLatticeByItsOwnState) {
         ProcessEvents();
         EXPECT_EQ(DisplayCode, c.latticeCode);
     }
+}
+
+// Kicks typed into the memory are asked for at the quit, whatever the lattice's code was when the window opened
+// (its "S" once it was saved tells nothing of the kicks) and after a kick file was saved in the window.
+TEST_F(KickWindowTest, TypedKicksAreAskedForAtTheQuitWhateverTheCodeBefore) {
+    session_->AnswerFileDialog(Path("ring.lat"), 1);
+    ASSERT_TRUE(ClickMenu(*Main_Window->SaveAsFile));
+    ASSERT_EQ(DisplayCode, "S");
+    TKick_Window& w = Open(&TMain_Window::DipKick);
+    const auto quitAsked = [&] {
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDCANCEL);
+        EXPECT_TRUE(ClickMenu(*w.QuitQN));
+        ProcessEvents();
+        EXPECT_EQ(WorkingWindow, "kick") << "cancelled: the window stays";
+        return session_->MessageCaptions() == std::vector<std::string>{"SAVE KICKS FIRST?"};
+    };
+    ASSERT_TRUE(TypeIntoCell(w, *session_, 5, "0.0025")) << "the horizontal kick column is on the screen";
+    ASSERT_EQ(H(TopRow + 2), 0.0025);
+    EXPECT_TRUE(quitAsked()) << "a kick typed after the lattice was saved";
+    session_->AnswerFileDialog(Path("k.kck"));
+    ASSERT_TRUE(ClickMenu(*w.SaveAsFile));
+    ASSERT_TRUE(TypeIntoCell(w, *session_, 5, "0.0031"));
+    EXPECT_TRUE(quitAsked()) << "a kick typed after the kick file was saved";
 }
 
 // A lattice saved before the kick window opened is asked for when something its file holds changed in the

@@ -11,8 +11,6 @@
 #include "core/HeldErrors.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/CellTexts.h"
-#include "datasheet/SheetGeometry.h"
-#include "editor/InptData.h"
 #include "errorsui/Wnd_Algn.h"
 #include "errorsui/Wnd_Kick.h"
 #include "frame/Wnd_Main.h"
@@ -20,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include "ErrorWindowsFixture.h"
+#include "MemoryCellInput.h"
 
 namespace latticor::testing {
 namespace {
@@ -50,18 +49,7 @@ protected:
     }
     // Types text into the horizontal-kick cell of unit TopRow + 2 through the cell input of window w.
     static void TypeKick(TKick_Window& w, const char* text) {
-        w.RefreshDisplay(false);
-        int screenColumn = 0;
-        for (int c = 4; c <= SheetColumns && !screenColumn; ++c)
-            if (LogicalColumnAt(FirstDataColumn + c - 1) == 5) screenColumn = c;
-        ASSERT_NE(screenColumn, 0) << "the horizontal kick column is on the screen";
-        Session::Current()->AnswerModal<TInputDialog>([text](TInputDialog& d) {
-            TypeText(*d.Edit1, text);
-            Click(*d.OKBtn);
-        });
-        const TRect& r = CellRects[screenColumn][3];
-        DoubleClick(*w.PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        ProcessEvents();
+        ASSERT_TRUE(TypeIntoCell(w, *Session::Current(), 5, text)) << "the horizontal kick column is on the screen";
     }
     // Back to the main window by the window's "Back to prior Window".
     static void Back(TMenuItem* prior) {

@@ -355,6 +355,13 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         {"beam, energy=3;", "positron", 3 - me, -1, 2, {}},
         {"beam, particle=proton, pc=1.3e153;", "proton", 1.0, -1, 1,
          {"BEAM PC=1.3e153: Momentum too high: the beam kinematics are not finite. The beam energy is unchanged."}},
+        // A momentum whose energy, speed and rigidity come out as zero.
+        {"beam, particle=proton, pc=1e-20;", "proton", 1.0, -1, 1,
+         {"BEAM PC=1e-20: Momentum too low: the beam's energy and speed come out as zero. The beam energy is "
+          "unchanged."}},
+        {"beam, particle=proton, brho=1e-25;", "proton", 1.0, -1, 1,
+         {"BEAM BRHO=1e-25: Momentum too low: the beam's energy and speed come out as zero. The beam energy is "
+          "unchanged."}},
         {"beam, particle=proton, energy=1e160;", "proton", 1.0, -1, 1,
          {"BEAM ENERGY=1e160: Kinetic energy too high: the beam kinematics are not finite. The beam energy is "
           "unchanged."}},

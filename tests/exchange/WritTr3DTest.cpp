@@ -809,6 +809,13 @@ TEST_F(WritTr3DTest, FortranNumbersAreReadAndOthersRefusedWithTheirLine) {
           "The file gives no energy W, rest energy ER or charge state Q: the phases of the RF cavities are taken as "
           "they stand, from the crest at the centre."},
          false},
+        // An energy above 0 whose kinematics come out as zero: not taken, with its line.
+        {"1E-300", "6", "-30",
+         {"The beam stops before the RF cavity at position 2: its phase and those behind it are taken as they stand.",
+          "File line 3: the file's beam energy W = 1E-300 MeV is not taken:",
+          "  Kinetic energy too low: the beam's momentum and rigidity come out as zero.",
+          "  the energy in memory is 0.01 GeV per nucleon (W = 10 MeV)."},
+         false},
         {"10", "6D", "-30", {"File line 6: A(1) of element code 12 is no number (6D). Value 0 used."}, false},
         {"10", "6", "-30DEG", {"File line 6: A(3) of element code 12 is no number (-30DEG). Value 0 used."}, false},
     };

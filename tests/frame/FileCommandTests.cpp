@@ -22,6 +22,7 @@
 #include "core/ShellServices.h"
 #include "platform/FileAccess.h"
 #include "core/Startup.h"
+#include "core/TextFileIO.h"
 #include "core/WindowRegistry.h"
 #include "frame/MainAnalysis.h"
 #include "frame/Notebook.h"
@@ -300,7 +301,8 @@ TEST_F(FileCommandTest, ASaveThatTheSystemRefusesNamesTheFileAndTheReasonAndKeep
 }
 
 // A file whose beam has kinematics beyond the range of numbers or an emittance no beam can have, or whose unit is
-// too short or too long to compute with, is refused as a whole with the reason and the file's name.
+// too short or too long to compute with, is refused as a whole with the reason and the file's name, and for a
+// value of the beam the line that holds it.
 TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
     struct Case {
         const char* Name;
@@ -313,6 +315,7 @@ TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
     const Case cases[] = {
         {"energy.lat", 1e160, 2.0, "Kinetic energy too high: the beam kinematics are not finite."},
         {"negative.lat", -1.0, 2.0, "Negative kinetic energy: the beam kinematics are undefined."},
+        {"zero-rigidity.lat", 1e-300, 2.0, "Kinetic energy too low: the beam's momentum and rigidity come out as zero."},
         {"short.lat", 1.0, 1e-320, "Elements cannot have lengths between 0 and 1E-150 m."},
         {"long.lat", 1.0, 1e308, "Elements cannot be longer than 1E6 m."},
         {"longer.lat", 1.0, 1.5e6, "Elements cannot be longer than 1E6 m."},
@@ -342,7 +345,20 @@ TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
         OpenThroughDialog(file);
         ASSERT_EQ(session_->Messages().size(), 1u);
         EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
-        EXPECT_EQ(session_->Messages()[0].Text, std::string(c.Text) + "\r\nFile: " + file);
+        const std::string text = session_->Messages()[0].Text, head = std::string(c.Text) + "\r\nFile: " + file;
+        if (c.Length != 2.0) {
+            EXPECT_EQ(text, head);
+        } else {
+            const std::string at = head + "\r\nReading stopped at line ";
+            ASSERT_EQ(text.substr(0, at.size()), at);
+            std::ifstream in(file);
+            std::string line;
+            for (int k = std::stoi(text.substr(at.size())); k > 0 && std::getline(in, line);) --k;
+            double value = 0;
+            const std::size_t from = line.find_first_not_of(' ');
+            EXPECT_TRUE(ParseReal(line.substr(from, line.find('\r') - from), value)) << line;
+            EXPECT_EQ(value, c.Emittance ? c.EmittanceValue : c.EntryEnergy) << "the line named holds the value";
+        }
         EXPECT_FALSE(StatusFlags[LatticePresent]);
         EXPECT_EQ(UnitCount, 0);
         EXPECT_EQ(KinEnergy[1], energy) << "nothing of the file is taken";

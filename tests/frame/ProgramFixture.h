@@ -46,7 +46,9 @@ protected:
         fs::current_path(oldDir_);
         fs::remove_all(dir_);
     }
+    // Starts the program; a run started before is ended first, as Stop ends it.
     bool Start(std::vector<std::string> args = {}, int splashMilliseconds = 0) {
+        Stop();
         args.insert(args.begin(), "latticor");
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

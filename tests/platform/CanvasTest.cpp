@@ -13,6 +13,7 @@
 #include "platform/Canvas.h"
 #include "platform/PixelBlocks.h"
 #include "platform/Testing.h"
+#include "support/TestSupport.h"
 
 namespace latticor {
 namespace {
@@ -267,6 +268,21 @@ TEST(Canvas, WideLinesCoverWhatTheirStrokedOutlineCovers) {
                 << "width " << width << ", clip " << clip.Right;
         }
     }
+}
+
+// A wide line that runs far beyond the picture, as an orbit far off a plot's scale does, covers what its stroked
+// outline covers, without an image of its whole extent (6000 x 4000 pixels took 96 MB at once).
+TEST(Canvas, AWideLineFarBeyondThePictureTakesNoMemoryForItsLength) {
+    TBitmap filled(64, 48), stroked(64, 48);
+    for (TCanvas* c : {&filled.Canvas(), &stroked.Canvas()}) c->Pen().SetWidth(3);
+    testing::ResetPeakMemory();
+    const long before = testing::CurrentMemoryKb();
+    filled.Canvas().MoveTo(10, 10);
+    filled.Canvas().LineTo(6010, 4010);
+    // The image's 96 MB against some megabytes of the allocator's own.
+    EXPECT_LT(testing::PeakMemoryKb() - before, 16 << 10);
+    stroked.Canvas().Polyline({{10, 10}, {6010, 4010}});
+    EXPECT_EQ(FirstDifference(filled.Canvas(), stroked.Canvas()), "");
 }
 
 TEST(Canvas, PixelBlocksAndUnscaledCopiesKeepTheClipAndTheEdges) {
