@@ -188,7 +188,7 @@ void ResetWhole(bool atStartUp, TStateBackup* keep) {
     Kept(keep, RunDate) = "00/00/0000";
     Kept(keep, RunTime) = "  00h00m  ";
     Kept(keep, TreatedAs) = "";
-    Kept(keep, UserTitle) = "Untitled - click here to edit";
+    Kept(keep, UserTitle) = UntitledUserTitle;
     Kept(keep, FileFormat) = 0;
     Kept(keep, WorkingWindow) = "main";
     Kept(keep, PrevWorkingWindow) = "main";

@@ -9,6 +9,9 @@ namespace latticor {
 
 class TStateBackup;
 
+// The user title of a lattice that has none of its own: that of the reset, which a click on it edits.
+inline constexpr const char* UntitledUserTitle = "Untitled - click here to edit";
+
 // from >= 1: clears every slot from `from` on of every per-position table; from <= 0: the whole reset.
 void ResetLatticeData(int from, bool atStartUp);
 

@@ -16,6 +16,7 @@
 #include "errors/CorrectorSelection.h"
 #include "errors/ErrorKicks.h"
 #include "errors/Misalignments.h"
+#include "errors/StoredErrors.h"
 #include "optics/ArrayStatistics.h"
 #include "optics/BetatronModulation.h"
 #include "optics/Coupling.h"
@@ -29,24 +30,6 @@ constexpr double DegenerateSine = 1e-10;
 constexpr double UnstableMarker = -999.0;
 
 enum class Kind { Dipole, Quad, Skew };
-
-// Whether an error set holds a number other than 0, its Cut and series names aside (a random set holds the
-// numbers of the systematic one of its kind, and its Cut).
-bool NumbersIn(const TSystemDipoleErrors& e) {
-    return e.AxialShift != 0 || e.DipoleTilt != 0 || e.QuadShiftX != 0 || e.QuadShiftZ != 0 || e.ExcitationX != 0 ||
-           e.ExcitationZ != 0 || e.SeriesKickX1 != 0 || e.SeriesKickZ1 != 0 || e.SeriesKickX2 != 0 ||
-           e.SeriesKickZ2 != 0 || e.SeriesKickX3 != 0 || e.SeriesKickZ3 != 0;
-}
-bool NumbersIn(const TSystemQuadErrors& e) {
-    return e.SextShiftX != 0 || e.Excitation != 0 || e.SeriesKick1 != 0 || e.SeriesKick2 != 0 || e.SeriesKick3 != 0;
-}
-bool NumbersIn(const TSystemSkewErrors& e) {
-    return e.SextShiftZ != 0 || e.QuadTilt != 0 || e.SkewExcitation != 0 || e.SeriesKick1 != 0 ||
-           e.SeriesKick2 != 0 || e.SeriesKick3 != 0;
-}
-bool NumbersIn(const TSystemMisalignErrors& e) {
-    return e.ShiftX != 0 || e.AngleX != 0 || e.ShiftZ != 0 || e.AngleZ != 0 || e.Tilt != 0;
-}
 
 bool AnyRandom(Kind kind) {
     const TSettings& s = Settings;
@@ -528,33 +511,18 @@ TKickKind KindOfRun(std::string_view code) {
     return code == "JS" ? TKickKind::Skew : TKickKind::Dipole;
 }
 
-// "the numbers of the random and systematic dipole errors" and the like for the sets that hold numbers, "" when
-// neither does; errors names them ("dipole errors", "misalignments").
-template <class Random, class System>
-std::string StoredNumbersText(const Random& random, const System& system, const std::string& errors) {
-    const bool r = NumbersIn(random), s = NumbersIn(system);
-    if (!r && !s) return {};
-    return std::string("the numbers of the ") + (r && s ? "random and systematic " : r ? "random " : "systematic ") +
-           errors;
-}
-
 }  // namespace
 
 bool MayClearStatsErrors(std::string_view code) {
-    const TSettings& s = Settings;
     if (code == "MS") {
         const int n = HeldMisalignments();
         return MayDelete("Preparing new misalignments",
-                         {n > 0 ? HeldCountText(n, "misalignment") : "",
-                          StoredNumbersText(s.RandomMisalignErrors, s.SystemMisalignErrors, "misalignments")});
+                         {n > 0 ? HeldCountText(n, "misalignment") : "", StoredMisalignNumbersText()});
     }
     const TKickKind kind = KindOfRun(code);
-    const std::string name = KickKindName(kind);
     const std::string numbers =
-        kind == TKickKind::Quad   ? StoredNumbersText(s.RandomQuadErrors, s.SystemQuadErrors, name + " errors")
-        : kind == TKickKind::Skew ? StoredNumbersText(s.RandomSkewErrors, s.SystemSkewErrors, name + " errors")
-                                  : StoredNumbersText(s.RandomDipoleErrors, s.SystemDipoleErrors, name + " errors");
-    return MayDelete("Preparing new " + name + " kicks", {HeldKicksText(), numbers});
+        StoredKickNumbersTexts()[kind == TKickKind::Quad ? 1 : kind == TKickKind::Skew ? 2 : 0];
+    return MayDelete("Preparing new " + KickKindName(kind) + " kicks", {HeldKicksText(), numbers});
 }
 
 bool MayRunOverHeldErrors(std::string_view code) {

@@ -21,8 +21,6 @@ constexpr int StatusSaveCancelled = -99;
 
 int ModeIndex(char mode) { return mode == 'N' ? 0 : mode == 'O' ? 1 : 2; }
 
-bool SavedOrPurged() { return TQuarn_Window::SavedOrPurgedCode(DisplayCode.view()); }
-
 }  // namespace
 
 void TErrorMemoryWindow::UseMemoryFile(const TMemoryFile& file, TSaveDialog* save, TOpenDialog* open) {
@@ -62,18 +60,18 @@ bool TErrorMemoryWindow::PurgeMemory(char mode) {
     return true;
 }
 
-bool TErrorMemoryWindow::MemoryMayBeLost(char mode) const {
-    if (!SavedOrPurged()) return true;
-    if (!ErrorMemoryUnfiled(file_.Memory)) return false;
-    // New and X-purge leave a memory purged by its code as it is; a file read over it, and quitting, do not.
-    return mode == 'O' || mode == 'Q' || DisplayCode.view() != "X";
-}
+bool TErrorMemoryWindow::MemoryMayBeLost() const { return ErrorMemoryUnfiled(file_.Memory); }
 
 bool TErrorMemoryWindow::MayLoseHeldErrors(std::string_view lead) { return MayDeleteUnfiledErrors(lead, file_.Memory); }
 
 bool TErrorMemoryWindow::AskSaveMemory(char mode) {
     const TMemoryFileTexts& texts = *file_.Texts;
-    if (MemoryMayBeLost(mode)) {
+    // The numbers typed into the random and systematic dialogs: no file holds them.
+    if (!MayDelete(texts.Command[ModeIndex(mode)], file_.ClearedNumbers(),
+                   "No file holds them: they are the values of the Random and Systematic dialogs, which the "
+                   "statistics runs use."))
+        return false;
+    if (MemoryMayBeLost()) {
         const int answer = MessageBox(texts.SaveFirst[ModeIndex(mode)], "SAVE FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         if (answer == IDYES) {
@@ -91,7 +89,8 @@ bool TErrorMemoryWindow::AskSaveMemory(char mode) {
 }
 
 void TErrorMemoryWindow::ClearMemory() {
-    if (DisplayCode.view() != "X") file_.Clear();
+    // Also a memory purged before: what was typed into it since goes too.
+    file_.Clear();
     RefreshDisplay(true);
     SetDisplayCode("X");
 }
@@ -216,7 +215,7 @@ void TErrorMemoryWindow::Prior_Click(TObject*) {
 
 bool TErrorMemoryWindow::AllowQuit() {
     const TMemoryFileTexts& texts = *file_.Texts;
-    if (MemoryMayBeLost('Q')) {
+    if (MemoryMayBeLost()) {
         const int answer = MessageBox(texts.QuitQuestion, texts.QuitCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         if (answer == IDYES) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/HeldErrors.h"
@@ -13,6 +14,7 @@ namespace latticor {
 
 // The questions of one window's save prompts; the arrays are indexed by the purge mode 'N', 'O', 'X'.
 struct TMemoryFileTexts {
+    const char* Command[3];  // what the command is, leading the question before it clears stored error numbers
     const char* SaveFirst[3];
     const char* Anyway[3];
     const char* NotSavedCaption;
@@ -22,13 +24,15 @@ struct TMemoryFileTexts {
 };
 
 // The memory a window files: its prompts, where Settings keeps its last file name, its reader (stopLine: the line
-// where reading stopped for a malformed or missing number, else 0), writer and purge, and which memory it is.
+// where reading stopped for a malformed or missing number, else 0), writer and purge, the texts of the stored
+// error numbers that the purge clears besides the memory ("" for a kind that holds none), and which memory it is.
 struct TMemoryFile {
     const TMemoryFileTexts* Texts;
     std::string TSettings::*LastFileName;
     void (*Read)(const std::string& fileName, int& status, int& stopLine);
     void (*Write)(const std::string& fileName, int& status);
     void (*Clear)();
+    std::vector<std::string> (*ClearedNumbers)();
     TErrorMemory Memory;
 };
 
@@ -56,12 +60,12 @@ protected:
     void UseMemoryFile(const TMemoryFile& file, TSaveDialog* save, TOpenDialog* open);
     // Keeps the opener's display codes and greys the toggles that do not apply to an error memory.
     void KeepOpenerCodes();
-    // mode 'N' new, 'O' open, 'X' purge: asks to save unless nothing of the memory may be lost
-    // (MemoryMayBeLost), then clears the memory. False when the caller must stop.
+    // mode 'N' new, 'O' open, 'X' purge: asks before the stored error numbers go (kept on Enter) and to save the
+    // memory where no file holds it (MemoryMayBeLost), then clears both. False when the caller must stop.
     bool PurgeMemory(char mode);
-    // The save question of PurgeMemory alone; false when the caller must stop.
+    // The questions of PurgeMemory alone; false when the caller must stop.
     bool AskSaveMemory(char mode);
-    // Clears the memory and marks it purged.
+    // Clears the memory and the stored error numbers and marks the memory purged.
     void ClearMemory();
     // Asks for a file and writes the memory: status 0, the writer's status, or -99 when the dialog was cancelled.
     void SaveMemoryFileAs(int& status);
@@ -81,10 +85,10 @@ protected:
 
 private:
     void GiveBackCodes();
-    // Whether the command of mode ('N', 'O', 'X' as PurgeMemory, 'Q' quitting) may lose values of the memory:
-    // the memory neither saved nor purged by the display code, or holding values that no file holds (typed
-    // after a save, or after a purge where the command empties a purged memory too).
-    bool MemoryMayBeLost(char mode) const;
+    // Whether giving the memory up loses values of it: values that no file holds (typed, drawn or computed since
+    // its file was read or written, or since it was emptied). An empty memory loses nothing, whatever the display
+    // code the window was opened with.
+    bool MemoryMayBeLost() const;
     // The save question of the quit item and the close box, then the lattice's; true when the program may end.
     bool AllowQuit();
     std::string& LastFileName() const;

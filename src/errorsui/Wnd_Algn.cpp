@@ -7,6 +7,7 @@
 #include "core/ShellServices.h"
 #include "errors/Misalignments.h"
 #include "errors/StatsRuns.h"
+#include "errors/StoredErrors.h"
 #include "errorsui/KickErrorDlgs.h"
 #include "core/WindowRegistry.h"
 #include "frame/DataPrnt.h"
@@ -18,6 +19,7 @@ namespace latticor {
 namespace {
 
 constexpr TMemoryFileTexts MisalignFileTexts = {
+    {"A new misalignment file", "Opening a misalignment file", "Purging the memory"},
     {"Before creating a new misalignemnt file, would you like to save the present file?",
      "Before opening a new misalignemnt file, would you like to save the present file?",
      "Before purging the memory, would you like to save the present misalignemnt file?"},
@@ -31,7 +33,7 @@ constexpr TMemoryFileTexts MisalignFileTexts = {
 // Purging clears the five misalignment tables and both misalignment sets.
 const TMemoryFile MisalignFile = {
     &MisalignFileTexts, &TSettings::MisalignPath, &ReadMisalignFile, &WriteMisalignFile, &PurgeMisalignmentMemory,
-    TErrorMemory::Misalignments,
+    [] { return std::vector<std::string>{StoredMisalignNumbersText()}; }, TErrorMemory::Misalignments,
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/WindowRegistry.h"
 #include "errors/ErrorKicks.h"
 #include "errors/StatsRuns.h"
+#include "errors/StoredErrors.h"
 #include "errorsui/KickErrorDlgs.h"
 #include "frame/DataPrnt.h"
 #include "frame/Wnd_Main.h"
@@ -35,6 +36,7 @@ constexpr TPendingAction PendingActions[] = {
 };
 
 constexpr TMemoryFileTexts KickFileTexts = {
+    {"A new kick file", "Opening a kick file", "Purging the memory"},
     {"Before creating a new kick file, would you like to save the present file?",
      "Before opening a new kick file, would you like to save the present file?",
      "Before purging the memory, would you like to save the present kick file?"},
@@ -58,6 +60,7 @@ const TMemoryFile TransverseKickFile = {
         ClearKickMemory();
         ResetKickErrorSets();
     },
+    &StoredKickNumbersTexts,
     TErrorMemory::Kicks,
 };
 const TMemoryFile MomentumKickFile = {
@@ -72,6 +75,7 @@ const TMemoryFile MomentumKickFile = {
         for (int i = 1; i <= UnitCount + 1; ++i) MomentumKickMemory[i] = 0;
         ResetKickErrorSets();
     },
+    &StoredKickNumbersTexts,
     TErrorMemory::MomentumKicks,
 };
 

@@ -17,6 +17,7 @@
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
+#include "core/Reset.h"
 #include "core/SeriesPropagation.h"
 #include "core/TextFileIO.h"
 #include "exchange/MadxStatements.h"
@@ -146,6 +147,15 @@ std::vector<std::size_t> EntryStarts(const std::string& s) {
     return at;
 }
 
+// Whether a line's code (upper case, trimmed) is no more than the mark that opens or ends a namelist with its
+// group's name ("&DATA", "$DATA", "&END").
+bool OnlyNamelistMark(std::string_view code) {
+    if (code.empty() || (code[0] != '&' && code[0] != '$')) return false;
+    for (char c : code.substr(1))
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
 // The unit kinds that a rotation on both sides rolls: those the writer writes so.
 bool Rollable(const std::string& type) {
     return type == "QUADR" || type == "THINQ" || type == "SBEND" || type == "SKEWQ";
@@ -174,11 +184,11 @@ public:
         const std::string code = line.substr(0, c);
         if (c != std::string::npos) Comment(line.substr(c + 1));
         std::string text = WithoutQuotes(UpperCase(code));
-        // A namelist mark: the line is the title when it is the first; the last mark on it opens or ends the
-        // namelist.
+        // A namelist mark: the line is the title when it is the first and holds more than the mark that opens
+        // the namelist ("&DATA" alone names no lattice); the last mark on it opens or ends the namelist.
         const std::size_t mark = text.find_last_of("&$");
         if (mark != std::string::npos) {
-            if (index == 0) {
+            if (index == 0 && !OnlyNamelistMark(Trim(text))) {
                 Title = line;
                 HasTitle = true;
             }
@@ -765,7 +775,7 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
     }
     // A second load within the same dialog replaces what the first one wrote.
     for (int r = 1; r <= UnitCount + 1 && r <= MaxPositions; ++r) CopyUnitRow(r, 0);
-    if (reader.HasTitle) UserTitle = reader.Title;
+    UserTitle = reader.HasTitle ? reader.Title : std::string(UntitledUserTitle);
     int k = 0;
     for (const TReadUnit& u : reader.Units) {
         ++k;

@@ -33,7 +33,8 @@ inline constexpr std::string_view Trace3DNoElementMessage =
     " The file holds no element line. Nothing has been loaded: the lattice is as it was.";
 
 // Decodes fileText (lines ending with LF, CR LF or CR) into the lattice table from position 1: the rows that the
-// table held before (1..UnitCount) are cleared first, UserTitle is set from a title line and UnitCount
+// table held before (1..UnitCount) are cleared first, UserTitle is set from a title line (a first line with a
+// namelist mark that holds more than the mark and its group's name), else to the untitled title, and UnitCount
 // becomes the number of units created. RF cavities and RFQ cells get the namelist's FREQ [MHz] and their entry
 // phase from TRACE-3D's phase at the crest, with the speed that ER, Q and W give at each of them. Numbers may
 // carry Fortran's D exponent; a value that is no number as a whole is refused with its file line.

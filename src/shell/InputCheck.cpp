@@ -28,16 +28,28 @@ std::string WithoutLead(std::string text) {
     return text;
 }
 
-}  // namespace
+// A text that reads as a label: a label, or a static text without the border of an output box.
+bool ReadsAsLabel(const TControl& c) {
+    if (dynamic_cast<const TLabel*>(&c)) return true;
+    const auto* t = dynamic_cast<const TStaticText*>(&c);
+    return t && t->BorderStyle() == sbsNone;
+}
 
-std::string FieldCaption(const TWinControl& field) {
+// The controls shown beside field in its box.
+std::vector<const TControl*> Beside(const TWinControl& field) {
+    std::vector<const TControl*> beside;
     const TComponent* owner = field.Owner();
-    if (!owner) return {};
-    std::vector<const TControl*> beside;  // the controls of the field's box
+    if (!owner) return beside;
     for (int k = 0; k < owner->ComponentCount(); ++k)
         if (const auto* c = dynamic_cast<const TControl*>(owner->Components(k));
             c && c != &field && c->Parent() == field.Parent() && c->Visible())
             beside.push_back(c);
+    return beside;
+}
+
+// The name the field's own surroundings give it, whether or not another field of the dialog has it too.
+std::string OwnCaption(const TWinControl& field) {
+    const std::vector<const TControl*> beside = Beside(field);
     // The labels on the field's line, left of it and right of any other field there, read from left to right.
     int from = -1;
     const TControl* before = nullptr;  // the field before it on its line
@@ -49,8 +61,8 @@ std::string FieldCaption(const TWinControl& field) {
         }
     std::vector<const TControl*> line;
     for (const TControl* c : beside)
-        if (dynamic_cast<const TLabel*>(c) && OnLineOf(*c, field) && c->Left() >= from &&
-            c->Left() + c->Width() <= field.Left() + 4)
+        if (dynamic_cast<const TLabel*>(c) && OnLineOf(*c, field) && c->Left() >= from && c->Left() < field.Left() &&
+            c->Left() + c->Width() <= field.Left() + field.Width())
             line.push_back(c);
     std::sort(line.begin(), line.end(), [](const TControl* a, const TControl* b) { return a->Left() < b->Left(); });
     std::string text;
@@ -65,6 +77,10 @@ std::string FieldCaption(const TWinControl& field) {
     };
     if (const auto* group = dynamic_cast<const TRadioGroup*>(before))
         if (std::string t = chosen(*group); !t.empty()) return t;
+    // Else the name of the line, when a field of the line before it has one: a line of several fields (a
+    // horizontal and a vertical value) is named once, at its start.
+    if (const auto* edit = dynamic_cast<const TEdit*>(before))
+        if (std::string t = OwnCaption(*edit); !t.empty()) return t;
     // Else the label, the option chosen in the group, or the chosen option just above the field.
     const TControl* above = nullptr;
     for (const TControl* c : beside) {
@@ -72,8 +88,7 @@ std::string FieldCaption(const TWinControl& field) {
         const bool overlaps = c->Left() < field.Left() + field.Width() && field.Left() < c->Left() + c->Width();
         if (gap < 0 || gap > 16 || !overlaps) continue;
         const auto* option = dynamic_cast<const TRadioButton*>(c);
-        if (!dynamic_cast<const TLabel*>(c) && !dynamic_cast<const TRadioGroup*>(c) && !(option && option->Checked()))
-            continue;
+        if (!ReadsAsLabel(*c) && !dynamic_cast<const TRadioGroup*>(c) && !(option && option->Checked())) continue;
         if (!above || c->Top() > above->Top()) above = c;
     }
     if (const auto* group = dynamic_cast<const TRadioGroup*>(above)) {
@@ -84,6 +99,40 @@ std::string FieldCaption(const TWinControl& field) {
     // Else the caption of the box that holds it.
     if (const auto* box = dynamic_cast<const TGroupBox*>(field.Parent())) return WithoutLead(box->Caption());
     return {};
+}
+
+// What tells field apart from the fields of its dialog that share its name: the head of its column (the nearest
+// label above it that lies within its width), else the caption of its box.
+std::string ColumnOrBox(const TWinControl& field, std::string_view name) {
+    constexpr int Margin = 8;  // a head may stand a few pixels beyond its column's fields
+    const TControl* head = nullptr;
+    for (const TControl* c : Beside(field))
+        if (dynamic_cast<const TLabel*>(c) && c->Top() + c->Height() <= field.Top() &&
+            c->Left() >= field.Left() - Margin && c->Left() + c->Width() <= field.Left() + field.Width() + Margin &&
+            (!head || c->Top() > head->Top()))
+            head = c;
+    if (head)
+        if (std::string t = WithoutLead(head->Caption()); !t.empty() && t != name) return t;
+    if (const auto* box = dynamic_cast<const TGroupBox*>(field.Parent()))
+        if (std::string t = WithoutLead(box->Caption()); !t.empty() && t != name) return t;
+    return {};
+}
+
+}  // namespace
+
+std::string FieldCaption(const TWinControl& field) {
+    std::string name = OwnCaption(field);
+    const TComponent* owner = field.Owner();
+    bool shared = false;
+    for (int k = 0; owner && !name.empty() && k < owner->ComponentCount() && !shared; ++k)
+        if (const auto* e = dynamic_cast<const TEdit*>(owner->Components(k)); e && e != &field && e->Visible())
+            shared = OwnCaption(*e) == name;
+    if (!shared && !name.empty()) return name;
+    // A field that nothing around it names, or tells apart, may be named by the dialog (its hint).
+    if (std::string hint = WithoutLead(field.Hint()); !hint.empty()) return hint;
+    // A name that another field of the dialog has too is told apart by its column or its box.
+    const std::string apart = shared ? ColumnOrBox(field, name) : std::string();
+    return apart.empty() ? name : name + ", " + apart;
 }
 
 void ShowExpressionError(std::string_view caption, int evaluatorCode, std::string_view fieldName,

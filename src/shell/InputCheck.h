@@ -46,9 +46,13 @@ namespace latticor {
 
 class TInputCheck;
 
-// The name a dialog gives a field: its labels on its line (left of it, from the field before it there), else the
-// label or the chosen option (of a group, or a radio button chosen) just above it, else the caption of its box; without the "=" or ":" that leads to
-// it. "" when nothing names it.
+// The name a dialog gives a field: its hint where the dialog names it so; else its labels on its line (left of it,
+// from the field before it there), else the option chosen in a group just before it, else the name of its line
+// where a field before it there has one, else the label (or a static text reading as one) or the chosen option
+// just above it, else the caption of its box; without the "=" or ":" that leads to it. A name that another field
+// of the dialog has too is followed by ", " and the head of the field's column (the nearest label above it within
+// its width) or else its box's caption, so that each field has its own ("... [m], Horizontal"). "" when nothing
+// names it.
 std::string FieldCaption(const TWinControl& field);
 // One box under caption for a field whose text is no value: the dialog's message (when given), the evaluator's
 // reason (ExpressionErrorText of evaluatorCode) and the field's name when it has one ("Field: " and FieldCaption,

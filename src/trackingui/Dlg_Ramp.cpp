@@ -36,14 +36,16 @@ TRamping_Dlg::TRamping_Dlg(TComponent* owner) : TForm(owner) {
     for (int h = 0; h < 6; ++h) g2.Label(heads[h], headX[h], 20);
     for (int k = 1; k <= 4; ++k) {
         const int y = 16 + 34 * k;
-        Edit[k] = g2.Edit("Edit" + std::to_string(k), {10, y, 70, 24}).MaxLength(6);
+        // The rows have no labels of their own: each field is named by its column and its kick's row.
+        const std::string row = ", kick " + std::to_string(k);
+        Edit[k] = g2.Edit("Edit" + std::to_string(k), {10, y, 70, 24}).MaxLength(6).Hint(heads[0] + row);
         CheckBox[2 * k - 1] = g2.CheckBox("CheckBox" + std::to_string(2 * k - 1), "H", {96, y + 2, 36, 20})
                                   .OnClick([this, k](TObject*) { OnClick_ChBox(2 * k - 1); });
         CheckBox[2 * k] = g2.CheckBox("CheckBox" + std::to_string(2 * k), "V", {136, y + 2, 36, 20})
                               .OnClick([this, k](TObject*) { OnClick_ChBox(2 * k); });
-        Edit[4 + k] = g2.Edit("Edit" + std::to_string(4 + k), {190, y, 130, 24});
-        Edit[8 + k] = g2.Edit("Edit" + std::to_string(8 + k), {340, y, 130, 24});
-        Edit[12 + k] = g2.Edit("Edit" + std::to_string(12 + k), {500, y, 70, 24}).MaxLength(6);
+        Edit[4 + k] = g2.Edit("Edit" + std::to_string(4 + k), {190, y, 130, 24}).Hint(heads[3] + row);
+        Edit[8 + k] = g2.Edit("Edit" + std::to_string(8 + k), {340, y, 130, 24}).Hint(heads[4] + row);
+        Edit[12 + k] = g2.Edit("Edit" + std::to_string(12 + k), {500, y, 70, 24}).MaxLength(6).Hint(heads[5] + row);
     }
     b.Label("Notes",
             "- Kicks act at the entry of their unit; enter them in beam order, the first row first.\r\n"

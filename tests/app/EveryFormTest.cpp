@@ -68,6 +68,7 @@
 #include "core/LatticeFile.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "shell/InputCheck.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "editor/Aux_Cavi.h"
@@ -1207,6 +1208,28 @@ TEST_F(EveryFormTest, EveryWindowAndDialogFitsTheScreenWithEveryTextInsideItsBox
         EveryTableTitleFaults(dynamic_cast<TQuarn_Window&>(*Current()), faults);
         for (const std::string& f : faults) ADD_FAILURE() << f;
     }
+}
+
+
+// Every field of every dialog that takes a value has a name of its own, which the box for a text that is no
+// number names (FieldCaption): no field goes unnamed and no two fields of one dialog share a name. The field that
+// takes a notebook block's time stamp takes no value and is left out.
+TEST_F(EveryFormTest, EveryFieldOfEveryDialogHasANameOfItsOwn) {
+    WalkEveryForm([](TForm& f, bool modal, std::vector<std::string>& faults) {
+        if (!modal) return;
+        std::vector<TControl*> controls;
+        InTabOrder(f, controls);
+        std::map<std::string, std::vector<std::string>> fields;  // name, the fields that have it
+        for (TControl* c : controls)
+            if (auto* e = dynamic_cast<TEdit*>(c); e && Usable(*c) && TakesTyping(*c) && e->Text() != "Paste time stamp")
+                fields[FieldCaption(*e)].push_back(e->Name());
+        for (const auto& [name, edits] : fields) {
+            std::string list;
+            for (const std::string& e : edits) list += " " + e;
+            if (name.empty()) faults.push_back("fields without a name:" + list);
+            else if (edits.size() > 1) faults.push_back("fields sharing the name \"" + name + "\":" + list);
+        }
+    });
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "beam/BeamFixtures.h"
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
+#include "core/KickFiles.h"
 #include "core/LatticeFile.h"
 #include "core/Layout.h"
 #include "core/Random.h"
@@ -25,6 +27,7 @@
 #include "datasheet/SheetGeometry.h"
 #include "editor/EditorWindows.h"
 #include "editor/InptData.h"
+#include "errors/Misalignments.h"
 #include "errors/StatsRuns.h"
 #include "errorsui/ErrorsWindows.h"
 #include "errorsui/KickErrorDlgs.h"
@@ -184,11 +187,16 @@ TEST_F(AlgnWindowTest, ADoubleClickedCellStoresItsValue) {
     EXPECT_EQ(MisalignZ[TopRow + 2], 0.0);
 }
 
+// The questions of New, Open and X-purge, as in the kick window: the numbers of the misalignment dialogs first,
+// kept on Enter, then the save question where the memory holds what no file holds.
 TEST_F(AlgnWindowTest, NewOpenAndPurgeAskAndActByTheAnswers) {
+    enum Memory { Empty, Unfiled, Filed };
     struct Case {
         const char* name;
         char mode;
         const char* startCode;
+        Memory memory;
+        bool numbers;
         std::vector<int> answers;
         std::vector<std::string> fileAnswers;
         std::vector<std::string> captions;
@@ -197,15 +205,21 @@ TEST_F(AlgnWindowTest, NewOpenAndPurgeAskAndActByTheAnswers) {
     };
     const std::string saved = Path("saved.mis");
     const std::vector<Case> cases = {
-        {"cancel", 'X', "K", {IDCANCEL}, {}, {"SAVE FIRST?"}, false, "K"},
-        {"no", 'X', "K", {IDNO}, {}, {"SAVE FIRST?"}, true, "X"},
-        {"yes, saved", 'N', "O", {IDYES}, {saved}, {"SAVE FIRST?"}, true, "X"},
-        {"yes, save cancelled, no", 'O', "K", {IDYES, IDNO}, {""}, {"SAVE FIRST?", "MISALIGNMENTS NOT SAVED"}, false, "K"},
-        {"yes, save cancelled, yes", 'X', "K", {IDYES, IDYES}, {""}, {"SAVE FIRST?", "MISALIGNMENTS NOT SAVED"}, true, "X"},
-        {"already saved", 'X', "S", {}, {}, {}, true, "X"},
-        {"already purged", 'N', "X", {}, {}, {}, true, "X"},
+        {"numbers kept", 'N', "K", Unfiled, true, {IDNO}, {}, {"DELETE?"}, false, "K"},
+        {"cancel", 'X', "K", Unfiled, true, {IDYES, IDCANCEL}, {}, {"DELETE?", "SAVE FIRST?"}, false, "K"},
+        {"no", 'X', "K", Unfiled, true, {IDYES, IDNO}, {}, {"DELETE?", "SAVE FIRST?"}, true, "X"},
+        {"yes, saved", 'N', "O", Unfiled, true, {IDYES, IDYES}, {saved}, {"DELETE?", "SAVE FIRST?"}, true, "X"},
+        {"yes, save cancelled, no", 'O', "K", Unfiled, true, {IDYES, IDYES, IDNO}, {""},
+         {"DELETE?", "SAVE FIRST?", "MISALIGNMENTS NOT SAVED"}, false, "K"},
+        {"yes, save cancelled, yes", 'X', "K", Unfiled, true, {IDYES, IDYES, IDYES}, {""},
+         {"DELETE?", "SAVE FIRST?", "MISALIGNMENTS NOT SAVED"}, true, "X"},
+        {"saved, numbers asked", 'X', "S", Filed, true, {IDYES}, {}, {"DELETE?"}, true, "X"},
+        {"saved, no numbers", 'X', "S", Filed, false, {}, {}, {}, true, "X"},
+        {"purged, typed since", 'N', "X", Unfiled, false, {IDNO}, {}, {"SAVE FIRST?"}, true, "X"},
+        {"empty, the opener's code", 'X', "L", Empty, false, {}, {}, {}, true, "X"},
     };
     TAlgn_Window& w = Open();
+    const char* commands[] = {"A new misalignment file", "Opening a misalignment file", "Purging the memory"};
     const char* texts[] = {"Before creating a new misalignemnt file, would you like to save the present file?",
                            "Before opening a new misalignemnt file, would you like to save the present file?",
                            "Before purging the memory, would you like to save the present misalignemnt file?"};
@@ -214,8 +228,16 @@ TEST_F(AlgnWindowTest, NewOpenAndPurgeAskAndActByTheAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session_->ClearMessages();
-        MisalignX[2] = 0.001;
-        Settings.RandomMisalignErrors.Tilt = 0.003;
+        ClearMisalignments();
+        ForgetErrorMemoriesFiled();
+        if (c.memory != Empty) MisalignX[2] = 0.001;
+        if (c.memory == Filed) {
+            int status = -1;
+            WriteMisalignFile(Path("filed.mis"), status);
+            ASSERT_EQ(status, 0);
+        }
+        Settings.RandomMisalignErrors = TRandomMisalignErrors{};
+        Settings.RandomMisalignErrors.Tilt = c.numbers ? 0.003 : 0.0;
         Settings.RandomMisalignErrors.Cut = 2.0;
         Settings.SystemMisalignErrors.SeriesName = "QF";
         DisplayCode = c.startCode;
@@ -226,25 +248,34 @@ TEST_F(AlgnWindowTest, NewOpenAndPurgeAskAndActByTheAnswers) {
             else
                 session_->AnswerFileDialog(f);
         }
-        if (c.mode == 'O' && c.purged) session_->CancelFileDialog();
         TMenuItem* item = c.mode == 'N' ? w.NewFile : c.mode == 'O' ? w.OpenFile : w.Xpurge;
         ASSERT_TRUE(ClickMenu(*item));
         EXPECT_EQ(session_->MessageCaptions(), c.captions);
         const int k = c.mode == 'N' ? 0 : c.mode == 'O' ? 1 : 2;
-        if (!c.captions.empty()) {
-            EXPECT_EQ(session_->MessageTexts()[0], texts[k]);
-        }
-        if (c.captions.size() > 1) {
-            EXPECT_EQ(session_->MessageTexts()[1], anyway[k]);
+        for (const MessageRecord& box : session_->Messages()) {
+            if (box.Caption == "DELETE?") {
+                EXPECT_EQ(box.Text, std::string(commands[k]) +
+                                        " deletes what memory holds: the numbers of the random misalignments.\r\nNo "
+                                        "file holds them: they are the values of the Random and Systematic dialogs, "
+                                        "which the statistics runs use.\r\nDelete them? No keeps them.");
+                EXPECT_EQ(box.Flags & MB_DEFBUTTON2, unsigned(MB_DEFBUTTON2)) << "Enter keeps them";
+            }
+            if (box.Caption == "SAVE FIRST?") {
+                EXPECT_EQ(box.Text, texts[k]);
+            }
+            if (box.Caption == "MISALIGNMENTS NOT SAVED") {
+                EXPECT_EQ(box.Text, anyway[k]);
+            }
         }
         EXPECT_EQ(session_->PendingMessageAnswers(), 0);
-        if (c.purged && std::string(c.startCode) != "X") {
+        if (c.purged) {
             EXPECT_EQ(MisalignX[2], 0.0);
             EXPECT_EQ(Settings.RandomMisalignErrors.Tilt, 0.0);
             EXPECT_EQ(Settings.RandomMisalignErrors.Cut, 0.0);
             EXPECT_EQ(Settings.SystemMisalignErrors.SeriesName.str(), std::string(12, ' '));
         } else {
-            EXPECT_EQ(MisalignX[2], 0.001);
+            EXPECT_EQ(MisalignX[2], c.memory == Empty ? 0.0 : 0.001);
+            EXPECT_EQ(Settings.RandomMisalignErrors.Tilt, c.numbers ? 0.003 : 0.0);
         }
         EXPECT_EQ(DisplayCode, c.endCode);
     }
@@ -327,6 +358,7 @@ TEST_F(AlgnWindowTest, TheCloseBoxAsksSaveMisalignmentsFirst) {
     PrevDisplayCode = "CH";
     TAlgn_Window& w = Open();
     DisplayCode = "K";
+    MisalignX[2] = 0.001;  // a misalignment that no file holds
     session_->AnswerMessageBox(IDCANCEL);
     CloseBox(w);
     ProcessEvents();

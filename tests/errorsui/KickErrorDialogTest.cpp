@@ -82,16 +82,23 @@ TEST_F(KickErrorDialogTest, BadEntriesFailInOrderWithTheirMessageAndFocusAndStor
         const char* prefix;
         const char* text;
         const char* message;  // start of the message text
+        const char* field;    // for a text that is no number: the name the box gives the field, a pair's
+                              // horizontal and vertical members each their own
     };
     const Case cases[] = {
-        {nullptr, "", "0", "Parameter cannot be negative or zero."},
-        {nullptr, "", "x", "Cannot decipher parameter value."},
-        {"Axial shifts of ALL dipoles [m] =", "", "1e-3*2", "Cannot decipher parameter value."},
-        {"Tilts of ALL dipoles [rad] =", "", "-0.2501", "Maximum tilt error is 0.25 rad"},
-        {"Trans. shifts of ALL quads. [m] =", "Vert. ", "abc", "Cannot decipher parameter value."},
+        {nullptr, "", "0", "Parameter cannot be negative or zero.", nullptr},
+        {nullptr, "", "x", "Cannot decipher parameter value.", "Number of sigma"},
+        {"Axial shifts of ALL dipoles [m] =", "", "1e-3*2", "Cannot decipher parameter value.",
+         "Axial shifts of ALL dipoles [m]"},
+        {"Tilts of ALL dipoles [rad] =", "", "-0.2501", "Maximum tilt error is 0.25 rad", nullptr},
+        {"Trans. shifts of ALL quads. [m] =", "Horiz. ", "abc", "Cannot decipher parameter value.",
+         "Trans. shifts of ALL quads. [m], Horizontal"},
+        {"Trans. shifts of ALL quads. [m] =", "Vert. ", "abc", "Cannot decipher parameter value.",
+         "Trans. shifts of ALL quads. [m], Vertical"},
         {"For ALL dipoles. Express error as fraction of excitation =", "Horiz. ", "1.01",
-         "Fractional error should be between -1 and 1"},
-        {"Apply kicks for 1st series [rad]=", "Vert. ", "", "Cannot decipher parameter value."},
+         "Fractional error should be between -1 and 1", nullptr},
+        {"Apply kicks for 1st series [rad]=", "Vert. ", "", "Cannot decipher parameter value.",
+         "Apply kicks for 1st series [rad], Vertical"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -109,6 +116,9 @@ TEST_F(KickErrorDialogTest, BadEntriesFailInOrderWithTheirMessageAndFocusAndStor
         ASSERT_EQ(session_->Messages().size(), 1u);
         EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
         EXPECT_EQ(session_->Messages()[0].Text.rfind(c.message, 0), 0u) << session_->Messages()[0].Text;
+        if (c.field) {
+            EXPECT_EQ(session_->Messages()[0].Text, std::string(c.message) + "\r\nField: " + c.field);
+        }
         EXPECT_TRUE(e->Focused()) << e->Name();
         EXPECT_EQ(Settings.RandomDipoleErrors.Cut, 2.236) << "nothing stored";
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/HeldErrors.h"
 #include "core/LatticeFile.h"
 #include "core/KickFiles.h"
 #include "core/Layout.h"
@@ -23,6 +24,7 @@
 #include "datasheet/SheetGeometry.h"
 #include "editor/EditorWindows.h"
 #include "editor/InptData.h"
+#include "errors/ErrorKicks.h"
 #include "errors/StatsRuns.h"
 #include "errorsui/ErrorsWindows.h"
 #include "errorsui/KickErrorDlgs.h"
@@ -111,73 +113,147 @@ TEST_F(KickWindowTest, EveryMenuShortcutWorksWhereverTheFocusSits) {
     }
 }
 
-// The save questions of New, Open and X-purge: each row gives the answers to the boxes and the file dialogs in
-// order, and whether the memory was purged.
+// The questions of New, Open and X-purge: each row gives the memory and the stored error numbers the command
+// meets, the answers to the boxes and the file dialogs in order, and whether the memory was purged. The numbers
+// of the random and systematic dialogs, which no file holds, are asked for first, kept on Enter, whatever the
+// display code; the save question comes only where the memory holds what no file holds, and Open's file dialog
+// (cancelled here) only after both.
 TEST_F(KickWindowTest, NewOpenAndPurgeAskAndActByTheAnswers) {
+    enum Memory { Empty, Unfiled, Filed };
     struct Case {
         const char* name;
         char mode;  // 'N' New, 'O' Open (its file dialog then cancelled), 'X' X-purge
         const char* startCode;
+        Memory memory;
+        bool numbers;  // the stored error sets hold numbers
         std::vector<int> answers;
         std::vector<std::string> fileAnswers;  // "" cancels the Save-As dialog
         std::vector<std::string> captions;
+        bool opens;  // Open's file dialog is shown (and cancelled)
         bool purged;
         const char* endCode;
     };
     const std::string saved = Path("saved.kck");
     const std::vector<Case> cases = {
-        {"cancel", 'X', "K", {IDCANCEL}, {}, {"SAVE FIRST?"}, false, "K"},
-        {"no", 'X', "K", {IDNO}, {}, {"SAVE FIRST?"}, true, "X"},
-        {"yes, saved", 'N', "O", {IDYES}, {saved}, {"SAVE FIRST?"}, true, "X"},
-        {"yes, save cancelled, no", 'O', "K", {IDYES, IDNO}, {""}, {"SAVE FIRST?", "KICK FILE NOT SAVED"}, false, "K"},
-        {"yes, save cancelled, cancel", 'N', "K", {IDYES, IDCANCEL}, {""}, {"SAVE FIRST?", "KICK FILE NOT SAVED"},
-         false, "K"},
-        {"yes, save cancelled, yes", 'X', "K", {IDYES, IDYES}, {""}, {"SAVE FIRST?", "KICK FILE NOT SAVED"}, true, "X"},
-        {"already saved", 'X', "S", {}, {}, {}, true, "X"},
-        {"already purged", 'N', "X", {}, {}, {}, true, "X"},
+        {"numbers kept", 'X', "K", Unfiled, true, {IDNO}, {}, {"DELETE?"}, false, false, "K"},
+        {"cancel", 'X', "K", Unfiled, true, {IDYES, IDCANCEL}, {}, {"DELETE?", "SAVE FIRST?"}, false, false, "K"},
+        {"no", 'X', "K", Unfiled, true, {IDYES, IDNO}, {}, {"DELETE?", "SAVE FIRST?"}, false, true, "X"},
+        {"yes, saved", 'N', "O", Unfiled, true, {IDYES, IDYES}, {saved}, {"DELETE?", "SAVE FIRST?"}, false, true,
+         "X"},
+        {"yes, save cancelled, no", 'O', "K", Unfiled, true, {IDYES, IDYES, IDNO}, {""},
+         {"DELETE?", "SAVE FIRST?", "KICK FILE NOT SAVED"}, false, false, "K"},
+        {"yes, save cancelled, cancel", 'N', "K", Unfiled, true, {IDYES, IDYES, IDCANCEL}, {""},
+         {"DELETE?", "SAVE FIRST?", "KICK FILE NOT SAVED"}, false, false, "K"},
+        {"yes, save cancelled, yes", 'X', "K", Unfiled, true, {IDYES, IDYES, IDYES}, {""},
+         {"DELETE?", "SAVE FIRST?", "KICK FILE NOT SAVED"}, false, true, "X"},
+        {"open after both", 'O', "K", Unfiled, true, {IDYES, IDNO}, {}, {"DELETE?", "SAVE FIRST?"}, true, false,
+         "K"},
+        {"open, numbers kept", 'O', "K", Unfiled, true, {IDNO}, {}, {"DELETE?"}, false, false, "K"},
+        {"saved, numbers asked", 'X', "S", Filed, true, {IDYES}, {}, {"DELETE?"}, false, true, "X"},
+        {"saved, numbers kept", 'N', "S", Filed, true, {IDNO}, {}, {"DELETE?"}, false, false, "S"},
+        {"saved, no numbers", 'X', "S", Filed, false, {}, {}, {}, false, true, "X"},
+        {"purged, typed since", 'N', "X", Unfiled, false, {IDNO}, {}, {"SAVE FIRST?"}, false, true, "X"},
+        {"purged, empty", 'N', "X", Empty, false, {}, {}, {}, false, true, "X"},
+        {"empty, the opener's code", 'X', "O", Empty, false, {}, {}, {}, false, true, "X"},
+        {"empty, the opener's code, open", 'O', "R", Empty, false, {}, {}, {}, true, false, "R"},
     };
     TKick_Window& w = Open(&TMain_Window::DipKick);
+    const char* commands[] = {"A new kick file", "Opening a kick file", "Purging the memory"};
     const char* texts[] = {"Before creating a new kick file, would you like to save the present file?",
                            "Before opening a new kick file, would you like to save the present file?",
                            "Before purging the memory, would you like to save the present kick file?"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session_->ClearMessages();
-        KickMemory[3] = 0.001;
-        KickMemory[2 * (UnitCount + 1)] = -0.002;
-        Settings.RandomDipoleErrors.AxialShift = 0.003;
+        ClearKickMemory();
+        ResetKickErrorSets();
+        ForgetErrorMemoriesFiled();
+        if (c.memory != Empty) {
+            KickMemory[3] = 0.001;
+            KickMemory[2 * (UnitCount + 1)] = -0.002;
+        }
+        if (c.memory == Filed) {
+            int status = -1;
+            WriteKickFile(Path("filed.kck"), status);
+            ASSERT_EQ(status, 0);
+        }
+        if (c.numbers) {
+            Settings.RandomDipoleErrors.AxialShift = 0.003;
+            Settings.SystemQuadErrors.Excitation = 0.01;
+        }
         Settings.SystemQuadErrors.SeriesName1 = "QF";
         DisplayCode = c.startCode;
         for (int answer : c.answers) session_->AnswerMessageBox(answer);
-        for (const std::string& f : c.fileAnswers) {
-            if (f.empty())
-                session_->CancelFileDialog();
-            else
-                session_->AnswerFileDialog(f);
-        }
-        if (c.mode == 'O' && c.purged) session_->CancelFileDialog();
+        std::vector<std::string> files = c.fileAnswers;
+        if (c.opens) files.push_back("");
+        int fileDialogs = 0;
+        for (const std::string& f : files)
+            session_->AnswerFileDialog([&fileDialogs, f](TFileDialog& d) {
+                ++fileDialogs;
+                d.FileName = f;
+                return !f.empty();
+            });
         TMenuItem* item = c.mode == 'N' ? w.NewFile : c.mode == 'O' ? w.OpenFile : w.Xpurge;
         ASSERT_TRUE(ClickMenu(*item));
         EXPECT_EQ(session_->MessageCaptions(), c.captions);
-        if (!c.captions.empty()) {
-            EXPECT_EQ(session_->MessageTexts()[0], texts[c.mode == 'N' ? 0 : c.mode == 'O' ? 1 : 2]);
+        ASSERT_EQ(fileDialogs, int(files.size())) << "the file dialogs shown";
+        const int k = c.mode == 'N' ? 0 : c.mode == 'O' ? 1 : 2;
+        for (std::size_t m = 0; m < session_->Messages().size(); ++m) {
+            const MessageRecord& box = session_->Messages()[m];
+            if (box.Caption == "DELETE?") {
+                EXPECT_EQ(box.Text, std::string(commands[k]) +
+                                        " deletes what memory holds: the numbers of the random dipole errors and the "
+                                        "numbers of the systematic quadrupole errors.\r\nNo file holds them: they "
+                                        "are the values of the Random and Systematic dialogs, which the statistics "
+                                        "runs use.\r\nDelete them? No keeps them.");
+                EXPECT_EQ(box.Flags & MB_DEFBUTTON2, unsigned(MB_DEFBUTTON2)) << "Enter keeps them";
+            }
+            if (box.Caption == "SAVE FIRST?") {
+                EXPECT_EQ(box.Text, texts[k]);
+            }
         }
         EXPECT_EQ(session_->PendingMessageAnswers(), 0);
-        if (c.purged && std::string(c.startCode) != "X") {
+        if (c.purged) {
             EXPECT_EQ(H(2), 0.0);
             EXPECT_EQ(V(UnitCount + 1), 0.0);
             EXPECT_EQ(Settings.RandomDipoleErrors.AxialShift, 0.0);
+            EXPECT_EQ(Settings.SystemQuadErrors.Excitation, 0.0);
             EXPECT_EQ(Settings.RandomDipoleErrors.Cut, 2.236);
             EXPECT_EQ(Settings.SystemQuadErrors.SeriesName1.str(), std::string(12, ' '));
-        } else if (!c.purged) {
-            EXPECT_EQ(H(2), 0.001);
-            EXPECT_EQ(Settings.RandomDipoleErrors.AxialShift, 0.003);
         } else {
-            EXPECT_EQ(H(2), 0.001) << "an already purged memory is not cleared again";
+            EXPECT_EQ(H(2), c.memory == Empty ? 0.0 : 0.001);
+            EXPECT_EQ(Settings.RandomDipoleErrors.AxialShift, c.numbers ? 0.003 : 0.0);
+            EXPECT_EQ(Settings.SystemQuadErrors.SeriesName1.str(), "QF");
         }
         EXPECT_EQ(DisplayCode, c.endCode);
     }
     ASSERT_TRUE(fs::exists(saved)) << "the Yes answer saved the kicks";
+}
+
+// The momentum-kick window's New, Open and X-purge clear the six kick error sets too, though its own Random and
+// Systematic items are greyed: its question names them as the transverse windows' does, and No keeps them.
+TEST_F(KickWindowTest, TheMomentumWindowsCommandsAskBeforeTheStoredKickNumbersGo) {
+    TKick_Window& w = Open(&TMain_Window::MomKick);
+    ASSERT_EQ(TableId, 31);
+    for (int answer : {IDNO, IDYES}) {
+        for (char mode : {'N', 'O', 'X'}) {
+            SCOPED_TRACE(std::string(1, mode) + (answer == IDYES ? " yes" : " no"));
+            session_->ClearMessages();
+            Settings.SystemSkewErrors.QuadTilt = 0.002;
+            DisplayCode = "S";  // the momentum kicks are filed (none held): only the numbers may be lost
+            session_->AnswerMessageBox(answer);
+            if (mode == 'O' && answer == IDYES) session_->CancelFileDialog();
+            ASSERT_TRUE(ClickMenu(mode == 'N' ? *w.NewFile : mode == 'O' ? *w.OpenFile : *w.Xpurge));
+            EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"DELETE?"});
+            ASSERT_FALSE(session_->MessageTexts().empty());
+            EXPECT_NE(session_->MessageTexts()[0].find("the numbers of the systematic skew quadrupole errors"),
+                      std::string::npos);
+            EXPECT_EQ(session_->PendingMessageAnswers(), 0);
+            // Open clears them only with the file it reads; its dialog was cancelled here.
+            const bool cleared = answer == IDYES && mode != 'O';
+            EXPECT_EQ(Settings.SystemSkewErrors.QuadTilt, cleared ? 0.0 : 0.002);
+        }
+    }
 }
 
 TEST_F(KickWindowTest, OpeningChecksTheKindAndCancelShowsNothing) {
@@ -364,6 +440,7 @@ void KickWindowTest::CheckLeaving(bool closeBox) {
     PrevDisplayCode = "CO";
     TKick_Window& w = Open(&TMain_Window::DipKick);
     DisplayCode = "K";
+    KickMemory[3] = 0.001;  // a kick that no file holds
     auto leave = [&] {
         if (closeBox)
             CloseBox(w);
@@ -398,7 +475,8 @@ TEST_F(KickWindowTest, TheCloseBoxAsksSaveKicksFirst) { CheckLeaving(true); }
 TEST_F(KickWindowTest, TheQuitItemAsksSaveKicksFirst) { CheckLeaving(false); }
 
 // The lattice's question on quitting follows the lattice's own state, which the kick file's code does not tell:
-// a saved or purged kick memory still asks for a changed lattice; a saved lattice is not asked for.
+// a saved or purged kick memory still asks for a changed lattice; a saved lattice is not asked for; an empty kick
+// memory is not asked for, whatever the code.
 TEST_F(KickWindowTest, QuittingAsksForTheLatticeByItsOwnState) {
     struct Case {
         const char* name;
@@ -409,7 +487,8 @@ TEST_F(KickWindowTest, QuittingAsksForTheLatticeByItsOwnState) {
     const std::vector<Case> cases = {
         {"kicks saved, lattice changed", "O", "S", true},
         {"kicks purged, lattice changed", "SU", "X", true},
-        {"kicks saved, lattice saved", "S", "S", false},
+        {"no kicks, the window still in the code it opened with", "O", "O", true},
+        {"kicks saved, lattice saved", "S", "S", false},  // the program ends: the last case
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

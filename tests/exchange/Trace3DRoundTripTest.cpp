@@ -440,9 +440,9 @@ TEST_F(Trace3DRoundTripTest, ForeignUnitsShareANameOnlyWithEqualData) {
 // A UTF-8 byte-order mark before the first line is nothing: the title is the line itself.
 TEST_F(Trace3DRoundTripTest, AByteOrderMarkIsNothing) {
     TTrace3DDecodeResult r;
-    DecodeTrace3DFile("\xEF\xBB\xBF&DATA\n NT(1)=1 A(1,1)=100\n&END\n", r);
+    DecodeTrace3DFile("\xEF\xBB\xBF&DATA  a line\n NT(1)=1 A(1,1)=100\n&END\n", r);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(UserTitle.str(), "&DATA");
+    EXPECT_EQ(UserTitle.str(), "&DATA  a line");
     EXPECT_EQ(UnitCount, 1);
 }
 
@@ -464,6 +464,33 @@ TEST_F(Trace3DRoundTripTest, NothingAfterTheEndMarkIsRead) {
         EXPECT_EQ(UnitType[1], "DRIFT");
         EXPECT_EQ(UnitType[2], BlankType);
     }
+}
+
+// A first line is the lattice's title only where it holds more than the mark that opens the namelist: "&DATA"
+// alone, as the program writes it and as many files begin, leaves the lattice untitled, also where a load before
+// gave it a title.
+TEST_F(Trace3DRoundTripTest, TheMarkThatOpensTheNamelistIsNoTitle) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"&DATA", "Untitled - click here to edit"},
+        {"  $data  ", "Untitled - click here to edit"},
+        {"&DATA ; the namelist", "Untitled - click here to edit"},
+        {"&DATA  a line to the target", "&DATA  a line to the target"},
+        {"LINE 3 $DATA", "LINE 3 $DATA"},
+    };
+    for (const auto& [first, title] : cases) {
+        SCOPED_TRACE(first);
+        ResetAllTables();
+        UserTitle = "the title of a load before";
+        TTrace3DDecodeResult r;
+        DecodeTrace3DFile(std::string(first) + "\n NT(1)=1 A(1,1)=100\n&END\n", r);
+        EXPECT_EQ(r.Status, 0);
+        ASSERT_EQ(UnitCount, 1);
+        EXPECT_EQ(UserTitle.str(), title);
+    }
+    // The program's own file, read back.
+    UserTitle = "a title";
+    ReadBackWrittenFile();
+    EXPECT_EQ(UserTitle.str(), "Untitled - click here to edit");
 }
 
 // A ring written and read back into a new lattice, whose beam is the default one: the file's quadrupoles are given

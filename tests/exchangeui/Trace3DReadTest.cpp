@@ -143,7 +143,7 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
     constexpr double exact = 1e-15;  // one rounding of a unit conversion
     const std::vector<TReadCase> cases = {
         {"title.t3d", 1, {}, [] {
-             EXPECT_EQ(UserTitle.str(), "&DATA");
+             EXPECT_EQ(UserTitle.str(), "Untitled - click here to edit") << "the mark that opens the namelist is no title";
              EXPECT_EQ(UnitName[1].str(), "U-3-1");
          }},
         {"first_line_element.t3d", 1, {}, [] {
@@ -213,6 +213,7 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
                  EXPECT_EQ(RFVoltage[k], 0) << "no voltage from V/r^2 alone";
              }
              EXPECT_EQ(UnitName[3].str(), "U-1-3") << "the next element takes the next position";
+             EXPECT_EQ(UserTitle.str(), "Untitled - click here to edit") << "\"&DATA\" alone is no title";
          }},
         {"doublet.t3d", 3, {}, [] {
              const char* names[] = {"U-6-1", "U-1-2", "U-6-3"};
@@ -363,6 +364,13 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
         Click(*d.ContinueBtn);
         EXPECT_EQ(UnitCount, 3);
         EXPECT_TRUE(RowsCleared(4, 6));
+        // A file without a title after one with a title: the lattice has none.
+        session_->AnswerFileDialog(Fixture("malformed.t3d"));
+        Click(*d.ContinueBtn);
+        EXPECT_EQ(UserTitle.str(), "&DATA  a file with faults among good entries");
+        session_->AnswerFileDialog(Fixture("doublet.t3d"));
+        Click(*d.ContinueBtn);
+        EXPECT_EQ(UserTitle.str(), "Untitled - click here to edit");
         Click(*d.OKSaveBtn);
     });
     ExecTrace3DDlg(nullptr, result);

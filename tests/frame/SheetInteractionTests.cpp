@@ -694,7 +694,8 @@ TEST_F(SheetTest, ScrollToLineAndTheGoToDialog) {
     });
     W().ScrollToLine(6000, 0);
     EXPECT_EQ(session_->MessageTexts(),
-              (std::vector<std::string>{"Cannot decipher integer number.", "Index out of range of lattice."}));
+              (std::vector<std::string>{"Cannot decipher integer number.\r\nField: Enter element index / line number",
+                                        "Index out of range of lattice."}));
     EXPECT_EQ(session_->MessageCaptions()[0], "PLEASE RE-EDIT");
     EXPECT_EQ(TopRow, 45);
     EXPECT_EQ(SelRowFirst, 45);
