@@ -23,6 +23,7 @@
 #include "frame/Wnd_Main.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
+#include "support/ProgramRun.h"
 
 namespace latticor::testing {
 
@@ -106,11 +107,9 @@ void AnalysisTest::EndProgram() {
 }
 
 void AnalysisTest::EndRun() {
-    if (Main_Form) EndProgram();
-    if (SettingsIni) {
-        if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
-        ExitCleanUp();
-    }
+    EndProgramRun();
+    Ring_Window = nullptr;
+    Line_Window = nullptr;
 }
 
 void AnalysisTest::TearDown() {

@@ -47,7 +47,7 @@ class AnalysisTest : public LatticorTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Deletes the program's main form, and with it its windows, and forgets them.
+    // Deletes the program's main form, and with it its windows, and forgets them (a run the program's Quit ended).
     static void EndProgram();
     // Ends the program's run: its main form, its run directory and the exit clean-up.
     static void EndRun();

@@ -38,6 +38,7 @@
 #include "platform/Testing.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "EditFixture.h"
 
@@ -460,18 +461,7 @@ protected:
         fs::remove_all(dir_);
     }
     // Ends the program's run: its main form, its run directory and the exit clean-up.
-    static void EndRun() {
-        if (Main_Form) {
-            delete Main_Form;
-            Main_Form = nullptr;
-            Main_Window = nullptr;
-            NotebookWnd = nullptr;
-        }
-        if (SettingsIni) {
-            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
-            ExitCleanUp();
-        }
-    }
+    static void EndRun() { EndProgramRun(); }
     // Starts the program at a screen of 1024 x 1024, with the lattice file when one is given; a run started
     // before is ended first.
     bool Start(std::string latticeFile = {}) {

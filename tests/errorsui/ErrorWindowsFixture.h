@@ -28,6 +28,7 @@
 #include "platform/Testing.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -53,16 +54,7 @@ protected:
         ASSERT_NE(Main_Window, nullptr);
     }
     void TearDown() override {
-        if (Main_Form) {
-            delete Main_Form;
-            Main_Form = nullptr;
-            Main_Window = nullptr;
-            NotebookWnd = nullptr;
-        }
-        if (SettingsIni) {
-            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
-            ExitCleanUp();
-        }
+        EndProgramRun();
         ClearFixedClockSeed();
         session_.reset();
         config_.reset();

@@ -21,6 +21,7 @@
 #include "platform/Testing.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -64,18 +65,7 @@ protected:
         ExitCleanUp();
         Stop();
     }
-    void Stop() {
-        if (Main_Form) {
-            delete Main_Form;
-            Main_Form = nullptr;
-            Main_Window = nullptr;
-            NotebookWnd = nullptr;
-        }
-        if (SettingsIni) {
-            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
-            ExitCleanUp();
-        }
-    }
+    void Stop() { EndProgramRun(); }
     std::string IniText() {
         std::ifstream f(dir_ / "Latticor" / "Latticor.ini", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
