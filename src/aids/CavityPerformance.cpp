@@ -9,6 +9,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
+#include "core/MathHelpers.h"
 #include "core/PhysicalConstants.h"
 #include "core/RfSlices.h"
 
@@ -52,6 +53,7 @@ double RunCavitySteps(const TCavityInput& in, double entryPhase, TRFCurves* curv
 }
 
 double WrapPhase(double phase) {
+    phase = PhaseNearZero(phase);
     while (phase > kPi) phase -= 2.0 * kPi;
     while (phase <= -kPi) phase += 2.0 * kPi;
     return phase;

@@ -42,6 +42,7 @@ double MatrixMomentumGain(int i) {
 }
 
 double WrapPhase(double phase) {
+    phase = PhaseNearZero(phase);
     while (phase > kPi) phase -= kTwoPi;
     while (phase < -kPi) phase += kTwoPi;
     return phase;

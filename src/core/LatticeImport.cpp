@@ -57,8 +57,7 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
     // warning is shown or any row moves.
     {
         LineReader probe = r;
-        TSavedRow spare;
-        spare.Take(MaxPositions);
+        const TSavedRow spare(MaxPositions);
         const int read =
             ReadUnitRecords(probe, m, layout, [&probe, layout](int) { ReadUnitRecord(probe, MaxPositions, layout); });
         spare.Put(MaxPositions);

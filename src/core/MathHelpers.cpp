@@ -2,6 +2,7 @@
 #include "core/MathHelpers.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace latticor {
 
@@ -148,6 +149,13 @@ double AsinhOverX(double x) {
         sum += c[k] * power;
     }
     return sum;
+}
+
+double PhaseNearZero(double phase) {
+    // Within 64 turns the phase is left to the caller's loop, which then gives exactly what it always gave.
+    constexpr double Turn = 2.0 * std::numbers::pi;
+    if (std::fabs(phase) <= 64 * Turn) return phase;
+    return std::remainder(phase, Turn);
 }
 
 }  // namespace latticor

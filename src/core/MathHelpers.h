@@ -18,6 +18,10 @@ public:
 // Below this argument size the ratios use their Taylor series.
 constexpr double SmallArgument = 0.001;
 
+// A phase (rad) many turns from 0 as its remainder in [-pi, pi]; any other as it is, and NaN for one not finite.
+// A loop that takes one turn at a time off a phase never ends where a turn is below the phase's rounding (from
+// about 1e16 rad on) or the phase is infinite: it runs after this.
+double PhaseNearZero(double phase);
 // tan x, finite: +-1e300 where it would overflow.
 double TanSafe(double x);
 // Angle of the point (x, y) in [0, 2 pi); ordinate first.

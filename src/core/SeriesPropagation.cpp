@@ -110,11 +110,11 @@ void AppendValue(std::string& key, const V& v) {
 
 // The kind and data that a series shares, of unit i, as a text that is equal for two units exactly when a series
 // edit from one of them would change nothing in the other: the columns a series edit carries written into a
-// cleared row (the spare last position, put back afterwards), that row's unit data then read.
+// cleared row (the spare last position, which the caller keeps and puts back: a TSpareRow), that row's unit data
+// then read.
+constexpr int KeyRow = MaxPositions;
 std::string SeriesKey(int i) {
-    constexpr int scratch = MaxPositions;
-    TSavedRow kept;
-    kept.Take(scratch);
+    constexpr int scratch = KeyRow;
     CopyUnitRow(scratch, 0);
     for (int j = 3; j <= ColumnCount; ++j) CopyColumn(j, scratch, i, false);
     std::string key;
@@ -126,9 +126,21 @@ std::string SeriesKey(int i) {
             AppendValue(key, t[scratch]);
         }
     });
-    kept.Put(scratch);
     return key;
 }
+
+// The row the keys are made in, kept while they are made (once for all of them: a row's copy walks every table)
+// and put back however the making ends.
+class TSpareRow {
+public:
+    TSpareRow() : kept_(KeyRow) {}
+    ~TSpareRow() { kept_.Put(KeyRow); }
+    TSpareRow(const TSpareRow&) = delete;
+    TSpareRow& operator=(const TSpareRow&) = delete;
+
+private:
+    TSavedRow kept_;
+};
 
 bool BlankUnitName(int i) { return Trim(UnitName[i].view()).empty(); }
 
@@ -240,6 +252,7 @@ std::vector<TSeriesRename> SeparateUnequalSeries(int first, int last, int count,
     };
     std::map<std::string, TNameSeries> byName;
     std::set<std::string> used;
+    const TSpareRow spare;
     for (int i = 1; i <= count; ++i) {
         if (BlankUnitName(i)) continue;
         used.insert(UnitName[i].str());

@@ -93,6 +93,22 @@ void RepeatFirstSlot(unsigned char* p, std::size_t size, std::size_t count) {
     }
 }
 
+namespace {
+// As RepeatFirstSlot, but writing only the blocks of slots that differ from the first: the rows past a lattice's
+// end, which a count of the units clears, nearly always hold the cleared row already, and comparing them costs
+// less than writing them (no store, no dirtied cache line).
+void RepeatFirstSlotWhereDiffers(unsigned char* p, std::size_t size, std::size_t count) {
+    constexpr std::size_t Slots = 256;  // the pattern: the first slot repeated over a block
+    const std::size_t block = std::min(count, Slots);
+    RepeatFirstSlot(p, size, block);
+    for (std::size_t at = block; at < count; at += block) {
+        const std::size_t n = std::min(block, count - at) * size;
+        unsigned char* q = p + at * size;
+        if (std::memcmp(q, p, n) != 0) std::memcpy(q, p, n);
+    }
+}
+}  // namespace
+
 void RepeatRow(int first, int last) {
     if (first >= last) return;
     if (first < 1) ThrowRangeError(first, 1, MaxSlots);
@@ -104,7 +120,7 @@ void RepeatRow(int first, int last) {
         static_assert(std::is_trivially_copyable_v<V>);
         constexpr std::size_t per = IsPairTable<T> ? 2 : 1;  // slots per position
         auto* slot = t.begin();                               // slot[per * (k - 1)] is position k's first slot
-        RepeatFirstSlot(reinterpret_cast<unsigned char*>(slot + per * (first - 1)), per * sizeof(V),
+        RepeatFirstSlotWhereDiffers(reinterpret_cast<unsigned char*>(slot + per * (first - 1)), per * sizeof(V),
                         static_cast<std::size_t>(last - first + 1));
     });
 }
@@ -167,6 +183,8 @@ TSavedRow::TSavedRow() : TSavedRow(Sized{}) {
     Take(MaxPositions);
     last.Put(MaxPositions);
 }
+
+TSavedRow::TSavedRow(int i) : TSavedRow(Sized{}) { Take(i); }
 
 void TSavedRow::Take(int i) {
     std::size_t at = 0;

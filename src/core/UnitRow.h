@@ -153,6 +153,8 @@ class TSavedRow {
 public:
     // An empty entry: the row a cleared unit has (made with the new-unit defaults of Settings as they are now).
     TSavedRow();
+    // Row i as it is now (the same as an empty entry that then takes row i, without making that entry first).
+    explicit TSavedRow(int i);
     // Takes row i.
     void Take(int i);
     // Writes the saved row into row i.

@@ -20,7 +20,11 @@ TEST_F(GlobalsTest, CountUnitsFindsTheLastUsedRowAndClearsAboveIt) {
     UnitLength[4] = 3;
     MisalignX[5] = 0.1;
     BetaX[3] = 5;            // the last unit's own row is kept
+    UnitLength[600] = 2;     // and far above, past the first blocks of rows compared as one
+    KickMemory[2 * 3000 - 1] = 0.3;
     EXPECT_EQ(CountUnits(), 3);
+    EXPECT_EQ(UnitLength[600], 0.0);
+    EXPECT_EQ(KickMemory[2 * 3000 - 1], 0.0);
     EXPECT_EQ(BetaX[3], 5.0);
     EXPECT_EQ(BetaX[4], 0.0);
     EXPECT_EQ(UnitLength[4], 0.0);

@@ -156,5 +156,20 @@ TEST_F(MathHelpersTest, AsinhOverXIsItsSeries) {
     EXPECT_NE(AsinhOverX(0.5), std::asinh(0.5) / 0.5);
 }
 
+// A phase many turns out comes back as its remainder, one within 64 turns as it is (the wrapping loops after it
+// then give what they always gave), and one not finite as NaN: no wrapping loop is left that never ends.
+TEST_F(MathHelpersTest, PhaseNearZeroTakesWholeTurnsOffFarPhases) {
+    constexpr double turn = 2.0 * std::numbers::pi;
+    for (double phase : {0.0, 3.0, -3.0, 10 * turn + 1.0, -63 * turn}) EXPECT_EQ(PhaseNearZero(phase), phase);
+    for (double phase : {1e3, -1e5, 3.9e21, -1e300}) {
+        const double near = PhaseNearZero(phase);
+        EXPECT_LE(std::fabs(near), std::numbers::pi);
+        EXPECT_EQ(near, std::remainder(phase, turn));
+    }
+    EXPECT_TRUE(std::isnan(PhaseNearZero(INFINITY)));
+    EXPECT_TRUE(std::isnan(PhaseNearZero(-INFINITY)));
+    EXPECT_TRUE(std::isnan(PhaseNearZero(NAN)));
+}
+
 }  // namespace
 }  // namespace latticor
