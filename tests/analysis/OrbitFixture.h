@@ -144,4 +144,7 @@ protected:
     bool errorsRegistered_ = false;
 };
 
+// The orbit commands' tests, on the orbit window as it stands.
+class OrbitCommandsTest : public OrbitWindowTest {};
+
 }  // namespace latticor::testing

@@ -19,23 +19,22 @@
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
-namespace {
 
 namespace fs = std::filesystem;
 
-std::string ScreenshotPath(const std::string& name) {
+inline std::string ScreenshotPath(const std::string& name) {
     fs::create_directories(LATTICOR_SCREENSHOT_DIR);
     return LATTICOR_SCREENSHOT_DIR "/" + name;
 }
 
-TPoint CellCentre(int column, int row) {
+inline TPoint CellCentre(int column, int row) {
     const TRect& r = CellRects[column][row];
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
 // Types text into a cell through a double click and the cell input; perUnit answers "Only apply to selected
 // unit." where the dialog offers the choice.
-void TypeCell(TQuarn_Window& w, Session& s, int row, int column, const std::string& text, bool perUnit = false) {
+inline void TypeCell(TQuarn_Window& w, Session& s, int row, int column, const std::string& text, bool perUnit = false) {
     s.AnswerModal<TInputDialog>([text, perUnit](TInputDialog& d) {
         TypeText(*d.Edit1, text);
         if (perUnit) Click(*d.RadioButton1);
@@ -92,5 +91,4 @@ protected:
     std::unique_ptr<TEdit_Window> window_;
 };
 
-}  // namespace
 }  // namespace latticor::testing
