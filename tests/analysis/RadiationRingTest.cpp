@@ -275,8 +275,12 @@ TEST_P(RadiationVoltageTest, EquilibriumEmittancesOfTheRadiatingRingAndRadiation
     EXPECT_FALSE(Ring_Window->Item("SyncRad")->Enabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cavity, RadiationVoltageTest, ::testing::Values(TVoltageCase{CavityVoltage, false},
-                                                                         TVoltageCase{40, true}));
+// Named by the case: a parameter printed as its bytes would carry the struct's padding into the test's name.
+INSTANTIATE_TEST_SUITE_P(Cavity, RadiationVoltageTest,
+                         ::testing::Values(TVoltageCase{CavityVoltage, false}, TVoltageCase{40, true}),
+                         [](const ::testing::TestParamInfo<TVoltageCase>& i) {
+                             return std::string(i.param.Raised ? "VoltageRaised" : "VoltageKept");
+                         });
 
 // A ring with RF switched off in the ring dialog, or not closed: the "NO ACTION" box, and nothing changes.
 TEST_F(RadiationRingTest, RadiationIsRefusedWithRfOffOrOnAnOpenRing) {
