@@ -228,7 +228,7 @@ void DistributionTurnCarbonFoil1000(benchmark::State& state) {
     DistributionTurn(state, BuildCarbonFoilRing, false, true);
 }
 BENCHMARK(DistributionTurnCarbonFoil1000)->Unit(benchmark::kMillisecond);
-// The beam on momentum on the ring of bends and sextupoles, whose bends pass by their matrices.
+// The beam on momentum on the ring of bends and sextupoles, which every magnet crosses by its passage.
 void DistributionTurnBends1000(benchmark::State& state) { DistributionTurn(state, BuildBendRing, false); }
 BENCHMARK(DistributionTurnBends1000)->Unit(benchmark::kMillisecond);
 // A beam of momentum spread +-2e-3 on the ring of bends and sextupoles: off momentum the bends, quadrupoles and

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string_view>
 #include <type_traits>
@@ -37,7 +38,19 @@ struct TColumnKernels {
     void (*Lens)(const TColumnLens&, double* const[6], int);
     bool (*SectorBend)(const TColumnBend&, double* const[6], int);
     void (*StraightStep)(const TColumnStraight&, double* const[6], int);
+    void (*PairsIn)(const double*, const double*, double, double, double, double* const[6], int);
+    void (*PairsOut)(double* const[6], double*, double*, int);
+    int (*MomentumRun)(const TParticleInfo*, int, double, std::uint32_t);
 };
+
+// A particle's record as the runs below read it: dp/p, then the colour, in 16 bytes.
+static_assert(sizeof(TParticleInfo) == 16 && offsetof(TParticleInfo, Colour) == 8);
+
+// The rest of MomentumRun's particles, one after the other.
+inline int MomentumRunRest(const TParticleInfo* info, int k, int n, double d, std::uint32_t background) {
+    while (k < n && static_cast<std::uint32_t>(info[k].Colour) != background && info[k].MomentumDeviation == d) ++k;
+    return k;
+}
 
 inline double Ld(const double* p, double) { return *p; }
 inline void St(double* p, double v) { *p = v; }
@@ -73,6 +86,31 @@ inline int Bits(Mask m) { return _mm256_movemask_pd(reinterpret_cast<Vec>(m)); }
 inline Vec Madd(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
 inline double Madd(double a, double b, double c) { return __builtin_fma(a, b, c); }
 inline Vec SqrtLanes(Vec a) { return _mm256_sqrt_pd(a); }
+// The pairs (a, b) of four particles at p, a0 b0 a1 b1 ..., as the vectors of the a and of the b, and back.
+inline void Deinterleave(const double* p, Vec& a, Vec& b) {
+    const Vec lo = _mm256_loadu_pd(p), hi = _mm256_loadu_pd(p + 4);
+    a = _mm256_permute4x64_pd(_mm256_unpacklo_pd(lo, hi), 0xD8);
+    b = _mm256_permute4x64_pd(_mm256_unpackhi_pd(lo, hi), 0xD8);
+}
+inline void Interleave(double* p, Vec a, Vec b) {
+    const Vec lo = _mm256_unpacklo_pd(a, b), hi = _mm256_unpackhi_pd(a, b);
+    _mm256_storeu_pd(p, _mm256_permute2f128_pd(lo, hi, 0x20));
+    _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+}
+// The number of the first n particles at info that are live (their colour not the background) and of dp/p d,
+// two records to a vector: their dp/p in the double lanes 0 and 2, their colours in the 32-bit lanes 2 and 6.
+inline int MomentumRun(const TParticleInfo* info, int n, double d, std::uint32_t background) {
+    const Vec D = _mm256_set1_pd(d);
+    const __m256i B = _mm256_set1_epi32(static_cast<int>(background));
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const Vec v = _mm256_loadu_pd(&info[k].MomentumDeviation);
+        const int same = _mm256_movemask_pd(_mm256_cmp_pd(v, D, _CMP_EQ_OQ));
+        const int lost = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castpd_si256(v), B)));
+        if ((same & 5) != 5 || (lost & 0x44) != 0) break;
+    }
+    return MomentumRunRest(info, k, n, d, background);
+}
 using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Or, latticor::Sp, latticor::St;
 #include "beam/ParticleColumnLanes.inc"
 }  // namespace avx2
@@ -101,6 +139,29 @@ inline int Bits(Mask m) { return _mm_movemask_pd(reinterpret_cast<Vec>(m)); }
 inline Vec Madd(Vec a, Vec b, Vec c) { return a * b + c; }
 inline double Madd(double a, double b, double c) { return a * b + c; }
 inline Vec SqrtLanes(Vec a) { return _mm_sqrt_pd(a); }
+inline void Deinterleave(const double* p, Vec& a, Vec& b) {
+    const Vec lo = _mm_loadu_pd(p), hi = _mm_loadu_pd(p + 2);
+    a = _mm_unpacklo_pd(lo, hi);
+    b = _mm_unpackhi_pd(lo, hi);
+}
+inline void Interleave(double* p, Vec a, Vec b) {
+    _mm_storeu_pd(p, _mm_unpacklo_pd(a, b));
+    _mm_storeu_pd(p + 2, _mm_unpackhi_pd(a, b));
+}
+// The same, a record to a vector: its dp/p in the double lane 0, its colour in the 32-bit lane 2.
+inline int MomentumRun(const TParticleInfo* info, int n, double d, std::uint32_t background) {
+    const Vec D = _mm_set1_pd(d);
+    const __m128i B = _mm_set1_epi32(static_cast<int>(background));
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const Vec a = _mm_loadu_pd(&info[k].MomentumDeviation), b = _mm_loadu_pd(&info[k + 1].MomentumDeviation);
+        const int same = _mm_movemask_pd(_mm_cmpeq_pd(a, D)) & _mm_movemask_pd(_mm_cmpeq_pd(b, D));
+        const int lost = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castpd_si128(a), B))) |
+                         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castpd_si128(b), B)));
+        if ((same & 1) == 0 || (lost & 4) != 0) break;
+    }
+    return MomentumRunRest(info, k, n, d, background);
+}
 using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Or, latticor::Sp, latticor::St;
 #include "beam/ParticleColumnLanes.inc"
 }  // namespace baseline
@@ -328,6 +389,14 @@ int ApertureFlags(const TApertureTest& t, const double* x, const double* z, std:
 void LensColumns(const TColumnLens& q, double* const c[6], int n) { Kernels().Lens(q, c, n); }
 bool SectorBendColumns(const TColumnBend& q, double* const c[6], int n) { return Kernels().SectorBend(q, c, n); }
 void StraightStepColumns(const TColumnStraight& q, double* const c[6], int n) { Kernels().StraightStep(q, c, n); }
+
+void PairsToColumns(const double* sx, const double* sz, double kx, double kz, double d, double* const c[6], int n) {
+    Kernels().PairsIn(sx, sz, kx, kz, d, c, n);
+}
+void ColumnsToPairs(double* const c[6], double* sx, double* sz, int n) { Kernels().PairsOut(c, sx, sz, n); }
+int MomentumRun(const TParticleInfo* info, int n, double d, std::uint32_t background) {
+    return Kernels().MomentumRun(info, n, d, background);
+}
 
 const char* ColumnPathName() { return UseAvx2() ? "AVX2+FMA" : "SSE2"; }
 

@@ -10,6 +10,8 @@
 
 namespace latticor {
 
+struct TParticleInfo;
+
 // Particles moved together by one call of the column steps at most.
 constexpr int ColumnBlock = 256;
 
@@ -176,6 +178,15 @@ struct TApertureTest {
 // flag[k] := 1 for a particle that may be lost at (x[k], z[k]) and 0 for one that the full test (HitsChamberWall,
 // OutsideAmplitudeLimit) keeps; returns the number flagged. Without walls the flag is the amplitude test itself.
 int ApertureFlags(const TApertureTest& t, const double* x, const double* z, std::uint8_t* flag, int n);
+
+// The store's pairs (x, x') at sx and (z, z') at sz of n consecutive particles, x0 x0' x1 x1' ..., into the
+// columns as x, x' + kx, z, z' + kz, l 0 and dp/p d; and the columns x, x', z, z' back into the pairs.
+void PairsToColumns(const double* sx, const double* sz, double kx, double kz, double d, double* const c[6], int n);
+void ColumnsToPairs(double* const c[6], double* sx, double* sz, int n);
+
+// How many of the n particles from info on, one after the other, are live (their colour not the background) and
+// of dp/p d (==, so that zeros of either sign are one).
+int MomentumRun(const TParticleInfo* info, int n, double d, std::uint32_t background);
 
 // Name of the column path chosen for this processor ("AVX2+FMA" or "SSE2").
 const char* ColumnPathName();

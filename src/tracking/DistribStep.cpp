@@ -60,32 +60,43 @@ void BookTransmissionLoss(int x, double q) {
 void GatherColumns(TParticleColumns& b, const double* px, const double* pz, double kx, double kz, double d) {
     const int n = b.N, f = b.Index[0];
     if (b.Index[n - 1] - f == n - 1) {
-        const double* sx = px + 2 * f - 2;
-        const double* sz = pz + 2 * f - 2;
-        for (int k = 0; k < n; ++k) {
-            b.C[0][k] = sx[2 * k], b.C[1][k] = sx[2 * k + 1] + kx;
-            b.C[2][k] = sz[2 * k], b.C[3][k] = sz[2 * k + 1] + kz;
-        }
-    } else {
-        for (int k = 0; k < n; ++k) {
-            const int i = b.Index[k];
-            b.C[0][k] = px[2 * i - 2], b.C[1][k] = px[2 * i - 1] + kx;
-            b.C[2][k] = pz[2 * i - 2], b.C[3][k] = pz[2 * i - 1] + kz;
-        }
+        PairsToColumns(px + 2 * f - 2, pz + 2 * f - 2, kx, kz, d, b.Columns, n);
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        const int i = b.Index[k];
+        b.C[0][k] = px[2 * i - 2], b.C[1][k] = px[2 * i - 1] + kx;
+        b.C[2][k] = pz[2 * i - 2], b.C[3][k] = pz[2 * i - 1] + kz;
     }
     std::fill(b.C[4], b.C[4] + n, 0.0);
     std::fill(b.C[5], b.C[5] + n, d);
 }
 
 // The first n particles of b, a run of consecutive particles of the store, back into it.
-void ScatterRun(const TParticleColumns& b, double* px, double* pz) {
-    const int n = b.N;
-    double* sx = px + 2 * b.Index[0] - 2;
-    double* sz = pz + 2 * b.Index[0] - 2;
-    for (int k = 0; k < n; ++k) {
-        sx[2 * k] = b.C[0][k], sx[2 * k + 1] = b.C[1][k];
-        sz[2 * k] = b.C[2][k], sz[2 * k + 1] = b.C[3][k];
+void ScatterRun(TParticleColumns& b, double* px, double* pz) {
+    ColumnsToPairs(b.Columns, px + 2 * b.Index[0] - 2, pz + 2 * b.Index[0] - 2, b.N);
+}
+
+// The next block from particle i on: the live particles of the store of one dp/p, consecutive but for the lost
+// ones between them, at most ColumnBlock; i ends past the last one taken. Empty past the last live particle.
+double NextBlock(TParticleColumns& b, int& i, int stored, const TParticleInfo* info, std::uint32_t background) {
+    b.N = 0;
+    const auto live = [&](int k) { return static_cast<std::uint32_t>(info[k - 1].Colour) != background; };
+    while (i <= stored && !live(i)) ++i;
+    if (i > stored) return 0;
+    // The first live particle gives the block its dp/p; mostly a run of live particles of that dp/p fills it.
+    const double d = info[i - 1].MomentumDeviation;
+    const int first = i;
+    // The first is taken whatever its dp/p (even one unequal to itself).
+    b.N = 1 + MomentumRun(info + first, std::min(stored - first, ColumnBlock - 1), d, background);
+    i = first + b.N;
+    for (int k = 0; k < b.N; ++k) b.Index[k] = first + k;
+    for (; i <= stored && b.N < ColumnBlock; ++i) {
+        if (!live(i)) continue;
+        if (!(info[i - 1].MomentumDeviation == d)) break;
+        b.Index[b.N++] = i;
     }
+    return d;
 }
 
 // The orbit tables end holding the last linearly moved particle's entrance and exit at unit e, as the tracker
@@ -178,15 +189,7 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
     int i = 1;
     while (i <= StoredParticles) {
         // A block of consecutive live particles of one dp/p, as columns with the kicks added.
-        b.N = 0;
-        double d = 0;
-        for (; i <= StoredParticles && b.N < ColumnBlock; ++i) {
-            const TParticleInfo& q = info[i - 1];
-            if (static_cast<std::uint32_t>(q.Colour) == background) continue;
-            if (b.N == 0) d = q.MomentumDeviation;
-            else if (!(q.MomentumDeviation == d)) break;
-            b.Index[b.N++] = i;
-        }
+        const double d = NextBlock(b, i, StoredParticles, info, background);
         if (b.N == 0) break;
         GatherColumns(b, px, pz, kickX, kickZ, d + kickP);
         lastLive = b.Index[b.N - 1];

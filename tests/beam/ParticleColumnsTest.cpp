@@ -340,6 +340,60 @@ TEST_F(ParticleColumnsTest, QuickLossFlagsKeepOnlyWhatTheChamberTestKeeps) {
     }
 }
 
+// A run ends at the first particle that is lost or of another dp/p, wherever it falls in a vector or the tail;
+// zeros of either sign are one dp/p and a NaN is none.
+TEST_F(ParticleColumnsTest, MomentumRunsEndAtTheFirstLostOrOtherParticleOnBothPaths) {
+    constexpr std::uint32_t background = 0x800000;
+    struct TCase {
+        double d, other;
+        bool lose;
+    };
+    const TCase cases[] = {{1e-3, 1e-3, true}, {1e-3, 2e-3, false}, {0.0, -0.0, false},
+                           {-0.0, 0.0, false}, {0.0, std::nan(""), false}};
+    for (bool baseline : {false, true}) {
+        UseBaselineColumns(baseline);
+        for (const TCase& c : cases)
+            for (int n : {0, 1, 2, 3, 8, Count})
+                for (int at = 0; at <= n; ++at) {
+                    std::vector<TParticleInfo> info(Count);
+                    for (TParticleInfo& q : info) q.MomentumDeviation = c.d, q.Colour = 0x00FFFF;
+                    if (at < n) {
+                        if (c.lose) info[at].Colour = static_cast<int>(background);
+                        else info[at].MomentumDeviation = c.other;
+                    }
+                    const bool same = !c.lose && c.other == c.d;
+                    EXPECT_EQ(MomentumRun(info.data(), n, c.d, background), same ? n : at)
+                        << (baseline ? "SSE2" : "vector") << " n " << n << " at " << at << " other " << c.other;
+                }
+    }
+}
+
+// The store's pairs go into the columns with the kicks and the block's dp/p, and back, unchanged, on both paths.
+TEST_F(ParticleColumnsTest, PairsGoIntoColumnsAndBackOnBothPaths) {
+    for (bool baseline : {false, true}) {
+        UseBaselineColumns(baseline);
+        const TColumns a(11);
+        std::vector<double> sx(2 * Count), sz(2 * Count);
+        for (int k = 0; k < Count; ++k)
+            sx[2 * k] = a.v[0][k], sx[2 * k + 1] = a.v[1][k], sz[2 * k] = a.v[2][k], sz[2 * k + 1] = a.v[3][k];
+        TColumns b(12);
+        const double kx = 1e-5, kz = -2e-5, d = 3e-3;
+        PairsToColumns(sx.data(), sz.data(), kx, kz, d, b.c, Count);
+        for (int k = 0; k < Count; ++k) {
+            EXPECT_EQ(b.v[0][k], a.v[0][k]);
+            EXPECT_EQ(b.v[1][k], a.v[1][k] + kx);
+            EXPECT_EQ(b.v[2][k], a.v[2][k]);
+            EXPECT_EQ(b.v[3][k], a.v[3][k] + kz);
+            EXPECT_EQ(b.v[4][k], 0.0);
+            EXPECT_EQ(b.v[5][k], d);
+        }
+        std::vector<double> tx(2 * Count, 1.0), tz(2 * Count, 1.0);
+        ColumnsToPairs(a.c, tx.data(), tz.data(), Count);
+        EXPECT_EQ(tx, sx);
+        EXPECT_EQ(tz, sz);
+    }
+}
+
 TEST_F(ParticleColumnsTest, TheVectorPathIsChosenFromTheProcessor) {
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     EXPECT_EQ(std::string(ColumnPathName()), avx2 ? "AVX2+FMA" : "SSE2");
