@@ -310,7 +310,9 @@ void ResetWhole(bool atStartUp, TStateBackup* keep) {
                       &TuneZ, &TuneY, &ChromX, &ChromZ, &GammaTransition})
         Kept(keep, *v) = 0;
 
-    for (int i = 1; i <= MaxSlots; ++i) ClearPosition(i);
+    // Every position is cleared alike: the first, then copied table by table into all the others.
+    ClearPosition(1);
+    RepeatRow(1, MaxSlots);
 
     ResetBeam(keep);
 }

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/ParticleFiles.h"
+#include "core/WaitPauses.h"
 #include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 
@@ -158,8 +159,22 @@ ProcessMessagesHandler SetProcessMessagesHandler(ProcessMessagesHandler handler)
     return std::exchange(ProcessMessages(), std::move(handler));
 }
 
+namespace {
+bool& SkipPauses() {
+    static bool skip = false;
+    return skip;
+}
+}  // namespace
+
+void SkipWaitPauses(bool skip) { SkipPauses() = skip; }
+bool WaitPausesSkipped() { return SkipPauses(); }
+
 void WaitMilliseconds(int n) {
     using Clock = std::chrono::steady_clock;
+    if (SkipPauses()) {
+        if (ProcessMessages()) ProcessMessages()();
+        return;
+    }
     // Sleeps between the message processings, a few milliseconds at a time, instead of keeping a core busy.
     const auto end = Clock::now() + std::chrono::milliseconds(n);
     while (true) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -249,8 +250,20 @@ bool NextTextLine(std::string_view text, std::size_t& at, std::string_view& line
         line = {};
         return false;
     }
+    // The line ends at its first LF or CR, found by memchr a window at a time (so that a file of the other line
+    // end is not searched to its end for each line): many times faster than a loop over the characters, most of
+    // all in the sanitizer tree, and every text reader splits its file here.
+    constexpr std::size_t Window = 256;
     std::size_t e = at;
-    while (e < text.size() && !IsLineEnd(text[e])) ++e;
+    while (e < text.size()) {
+        const char* from = text.data() + e;
+        const std::size_t n = std::min(text.size() - e, Window);
+        std::size_t k = n;
+        if (const void* lf = std::memchr(from, '\n', k)) k = static_cast<const char*>(lf) - from;
+        if (const void* cr = std::memchr(from, '\r', k)) k = static_cast<const char*>(cr) - from;
+        e += k;
+        if (k < n) break;
+    }
     line = text.substr(at, e - at);
     if (e < text.size() && text[e++] == '\r' && e < text.size() && text[e] == '\n') ++e;
     at = e;

@@ -9,6 +9,7 @@
 #include "core/WindowRegistry.h"
 #include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
+#include "support/RealWaits.h"
 #include "support/TestSupport.h"
 
 namespace latticor {
@@ -128,6 +129,7 @@ TEST_F(ShellServicesTest, SettersKeepThePreviousValueAndCut) {
 }
 
 TEST_F(ShellServicesTest, WaitProcessesMessagesAtLeastOnce) {
+    const testing::ScopedRealWaits real;
     int calls = 0;
     SetProcessMessagesHandler([&] { ++calls; });
     WaitMilliseconds(0);
@@ -136,6 +138,18 @@ TEST_F(ShellServicesTest, WaitProcessesMessagesAtLeastOnce) {
     WaitMilliseconds(20);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
     EXPECT_GT(calls, 1);
+    SetProcessMessagesHandler(nullptr);
+}
+
+// The tests' own waits: the messages are processed once, and the pause is not waited out.
+TEST_F(ShellServicesTest, TheTestsProcessTheMessagesOfAWaitWithoutItsPause) {
+    ASSERT_TRUE(WaitPausesSkipped());
+    int calls = 0;
+    SetProcessMessagesHandler([&] { ++calls; });
+    const auto t0 = std::chrono::steady_clock::now();
+    WaitMilliseconds(1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_EQ(calls, 1);
     SetProcessMessagesHandler(nullptr);
 }
 

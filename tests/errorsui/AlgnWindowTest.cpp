@@ -3,9 +3,7 @@
 // close box, and the trajectory statistics that going back to the line window runs, with its stop.
 #include "errorsui/Wnd_Algn.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -414,19 +412,21 @@ TEST_F(AlgnWindowTest, BackToTheLineWindowRunsTheMisalignedMachines) {
         Click(*d.AddBtn);
     });
     ASSERT_TRUE(ClickMenu(*w.Random));
-    // A 1 ms timer whose handler outlasts its interval is due at every pass of the run's message loop, that is
-    // once before every machine.
+    // A message that posts itself again is delivered at every look of the run's message loop, that is once
+    // before every machine.
+    constexpr unsigned Watch = WM_USER + 43;
     int risen = 0, last = 0;
-    TTimer watch(nullptr);
-    watch.SetInterval(1);
-    watch.OnTimer = [&](TObject*) {
+    bool watching = true;
+    w.SetMessageHandler(Watch, [&](TMessage&) {
+        if (!watching) return;
         if (w.ProgressBar->Position() > last) ++risen;
         last = w.ProgressBar->Position();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    watch.SetEnabled(true);
+        PostMessage(&w, Watch);
+    });
+    PostMessage(&w, Watch);
     ASSERT_TRUE(ClickMenu(*w.Prior));
-    watch.SetEnabled(false);
+    watching = false;
+    w.SetMessageHandler(Watch, nullptr);
     EXPECT_EQ(WorkingWindow, "line");
     EXPECT_EQ(StatSetCount, 25);
     EXPECT_EQ(TableId, 5);
@@ -454,22 +454,23 @@ TEST_F(AlgnWindowTest, ARightPressDuringMachine38LeavesTheMachinesBefore) {
     Settings.RandomMisalignErrors.SeriesName = "ALL";
     Settings.RandomMisalignErrors.ShiftX = 1e-4;
     for (int k = 1; k <= 100; ++k) OrbitStatSets[k][1] = -1;
-    // A timer of the test presses the right button once the bar shows 37 machines done; its handler outlasts
-    // its 1 ms interval, so it is due before every machine.
+    // The test presses the right button once the bar shows 37 machines done, from a message that posts itself
+    // again and so is delivered at every look of the run before a machine.
+    constexpr unsigned Watch = WM_USER + 42;
     bool pressed = false;
-    TTimer stopper(nullptr);
-    stopper.SetInterval(1);
-    stopper.OnTimer = [&](TObject*) {
-        if (!pressed && w.ProgressBar->Position() == 37) {
+    w.SetMessageHandler(Watch, [&](TMessage&) {
+        if (pressed) return;
+        if (w.ProgressBar->Position() == 37) {
             pressed = true;
             MouseDown(w, 10, 10, mbRight);
             MouseUp(w, 10, 10, mbRight);
+            return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    stopper.SetEnabled(true);
+        PostMessage(&w, Watch);
+    });
+    PostMessage(&w, Watch);
     ASSERT_TRUE(ClickMenu(*w.Prior));
-    stopper.SetEnabled(false);
+    w.SetMessageHandler(Watch, nullptr);
     EXPECT_TRUE(pressed);
     EXPECT_EQ(StatSetCount, 37);
     for (int k = 1; k <= 37; ++k) EXPECT_GE(OrbitStatSets[k][1], 0.0) << k;
@@ -490,30 +491,32 @@ TEST_F(AlgnWindowTest, MachineRunsStoppedAndResumedTenTimesKeepTheirMemory) {
     Settings.RandomMisalignErrors.ShiftX = 1e-4;
     TAlgn_Window& w = OpenFromLine("MS");
     w.ProgressBar->SetMax(100);
-    // The machines a run makes, stopped by a press once the bar passes half when stop is set.
+    // The machines a run makes, stopped by a press once the bar passes half when stop is set. A message that
+    // posts itself again is delivered at every look of the run before a machine, however fast the machines are
+    // (a timer is due only when its interval has passed, and a quick machine can make the rest of the run).
+    constexpr unsigned Watch = WM_USER + 41;
     auto runMachines = [&](bool stop) {
         StatSetCount = machines;
         w.ProgressBar->SetPosition(0);
-        bool pressed = false;
-        TTimer stopper(nullptr);
-        stopper.SetInterval(1);
-        stopper.OnTimer = [&](TObject*) {
-            if (!stop || pressed) return;
+        bool pressed = false, watching = stop;
+        w.SetMessageHandler(Watch, [&](TMessage&) {
+            if (!watching) return;
             if (w.ProgressBar->Position() >= 50) {
+                watching = false;
                 pressed = true;
                 MouseDown(w, 10, 10, mbRight);
                 MouseUp(w, 10, 10, mbRight);
                 return;
             }
-            // Outlasting its interval, the timer is due at every look of the run before a machine.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        };
-        stopper.SetEnabled(true);
+            PostMessage(&w, Watch);
+        });
+        if (stop) PostMessage(&w, Watch);
         int rejected = 0;
         EXPECT_TRUE(RunStatistics("MS", &w, w.ProgressBar, rejected));
-        stopper.SetEnabled(false);
-        EXPECT_EQ(pressed, stop);
+        watching = false;
         ProcessEvents();
+        w.SetMessageHandler(Watch, nullptr);
+        EXPECT_EQ(pressed, stop);
         return StatSetCount;
     };
     std::size_t first = 0;

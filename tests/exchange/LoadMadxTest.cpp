@@ -3,6 +3,8 @@
 // and their texts.
 #include "exchange/LoadMadX.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -715,7 +717,7 @@ TEST_F(LoadMadxTest, AFileCutInsideItsLastStatementIsRefusedWithItsLastLine) {
 
     // Through the file: the gradient 0.625 cut to 0.6 in a file whose last statement is the element.
     ResetAllTables();
-    const fs::path file = fs::temp_directory_path() / "latticor-madx-cut.madx";
+    const fs::path file = fs::temp_directory_path() / ("latticor-madx-cut-" + std::to_string(::getpid()) + ".madx");
     std::ofstream(file, std::ios::binary) << "ring: line=(qf);\nqf: quadrupole, l=0.4, k1=0.6";
     LatticeName = "before";
     TMadxDecodeResult r;

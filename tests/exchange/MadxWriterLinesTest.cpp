@@ -232,7 +232,8 @@ TEST_F(WritMAD8Test, SavedFileEndsItsLinesWithCrLf) {
     BuildEveryType();
     TMadxFileResult r;
     MADFile(false, "12:34:56", r);
-    const std::string path = (std::filesystem::temp_directory_path() / "latticor-madx-write-test.txt").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("latticor-madx-write-test-" + std::to_string(::getpid()) + ".txt")).string();
     ASSERT_EQ(SaveMadxFile(path, r.FileLines), 0);
     std::ifstream in(path, std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -3,6 +3,8 @@
 // with faces keep their mode tunes and transition energy through the file; values at the ends of the ranges
 // the program holds come back to the file's 15 digits; a file cut short anywhere is refused with its last line
 // and the tables as they were; foreign files without the writer's comments read as before.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -349,7 +351,7 @@ TEST_F(Trace3DRoundTripTest, AFileCutShortAnywhereIsRefusedWithItsLastLine) {
     EXPECT_EQ(refused, static_cast<int>(whole.size()) - 2);
 
     // Through the file: the quadrupole's 200 mm cut to 20, and a cut after the line of the first unit.
-    const fs::path file = fs::temp_directory_path() / "latticor-t3d-cut.t3d";
+    const fs::path file = fs::temp_directory_path() / ("latticor-t3d-cut-" + std::to_string(::getpid()) + ".t3d");
     LatticeName = "before";
     const std::size_t firstUnit = whole.find("\r\n", whole.find("; TRANSPORT SYSTEM") + 20) + 2;
     for (const std::string& text : {whole.substr(0, at + 6), whole.substr(0, firstUnit)}) {

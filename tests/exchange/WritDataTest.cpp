@@ -3,6 +3,8 @@
 // file, and a write that cannot create its file.
 #include "exchange/WritData.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -258,7 +260,7 @@ TEST_F(WritDataTest, SeparatrixFileHas665LinesOf18Numbers) {
 }
 
 TEST_F(WritDataTest, WriteThatCannotCreateItsFile) {
-    const fs::path dir = fs::temp_directory_path() / "latticor-export-write";
+    const fs::path dir = fs::temp_directory_path() / ("latticor-export-write-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path plain = dir / "plain.dat";
     { std::ofstream(plain) << "old"; }

@@ -3,6 +3,8 @@
 // replacements by drifts and their messages, and the saved file's line ends.
 #include "exchange/WritTr3D.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -848,7 +850,7 @@ TEST_F(WritTr3DTest, UnconvertibleStrengthRefusesTheFile) {
 }
 
 TEST_F(WritTr3DTest, SavedLinesEndWithCrLfAndAFailedSaveIsReported) {
-    const fs::path dir = fs::temp_directory_path() / "latticor-t3d-save";
+    const fs::path dir = fs::temp_directory_path() / ("latticor-t3d-save-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path file = dir / "line.t3d";
     ASSERT_EQ(SaveLinesReplacing(file.string(), {"&DATA", "&END"}), 0);

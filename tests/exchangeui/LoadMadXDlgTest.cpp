@@ -3,6 +3,8 @@
 // completed as in the Edit Window against MAD-X's optics, and the main window's "Open a MADX file...".
 #include "exchangeui/LoadMadX.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -207,7 +209,8 @@ TEST_F(LoadMadXDlgTest, CancelledChoiceUnreadableFileAndOkBeforeLoading) {
     EXPECT_EQ(LatticeName.str(), "lines");
 
     // A file cut inside its last statement: FAULT with the file and its last line, and nothing taken.
-    const std::string cut = (std::filesystem::temp_directory_path() / "latticor-cut.madx").string();
+    const std::string cut =
+        (std::filesystem::temp_directory_path() / ("latticor-cut-" + std::to_string(::getpid()) + ".madx")).string();
     std::ofstream(cut, std::ios::binary) << "qf: quadrupole, l=1, k1=0.5;\nring: line=(qf, q";
     const int units = UnitCount;
     session_->ClearMessages();
@@ -245,7 +248,7 @@ TEST_F(LoadMadXDlgTest, CancelledChoiceUnreadableFileAndOkBeforeLoading) {
 }
 
 TEST_F(LoadMadXDlgTest, ProtonBeamOfTotalEnergy2GeV) {
-    const fs::path file = fs::temp_directory_path() / "latticor-beam-test.madx";
+    const fs::path file = fs::temp_directory_path() / ("latticor-beam-test-" + std::to_string(::getpid()) + ".madx");
     {
         std::ofstream out(file);
         out << "! Proton beam of 2 GeV total energy\nbeam, particle = proton, energy = 2.0;\n"
@@ -365,7 +368,7 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     EXPECT_EQ(DisplayCode.str(), code);
 
     // A lattice too large for the table: the dialog lists the refusal and the main window keeps no lattice.
-    const fs::path big = fs::temp_directory_path() / "latticor-too-large.madx";
+    const fs::path big = fs::temp_directory_path() / ("latticor-too-large-" + std::to_string(::getpid()) + ".madx");
     {
         std::ofstream out(big);
         out << "d: drift, l=1;\nc: line=(";

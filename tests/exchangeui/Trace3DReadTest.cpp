@@ -381,7 +381,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
 
     // A file cut short (here after the quadrupole's 200 mm cut to 20, its namelist without its end): refused
     // with the file and its last line, and the lattice of the load before stays.
-    const fs::path cut = fs::temp_directory_path() / "latticor-cut.t3d";
+    const fs::path cut = fs::temp_directory_path() / ("latticor-cut-" + std::to_string(::getpid()) + ".t3d");
     { std::ofstream(cut, std::ios::binary) << "&DATA\r\n NT(1)=1 A(1,1)=500\r\n NT(2)=3 A(1,2)=12.5 A(2,2)=20"; }
     session_->ClearMessages();
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
@@ -404,7 +404,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     EXPECT_EQ(LatticeName.str(), "doublet");
 
     // More than 5001 units: listed, nothing loaded, the lattice as before the press.
-    const fs::path big = fs::temp_directory_path() / "latticor-too-large.t3d";
+    const fs::path big = fs::temp_directory_path() / ("latticor-too-large-" + std::to_string(::getpid()) + ".t3d");
     {
         std::ofstream out(big);
         out << "&DATA\n";
@@ -428,7 +428,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     EXPECT_EQ(LatticeName.str(), "doublet");
 
     // A file without element lines: refused with its message, the lattice and its name as they were.
-    const fs::path empty = fs::temp_directory_path() / "latticor-no-elements.t3d";
+    const fs::path empty = fs::temp_directory_path() / ("latticor-no-elements-" + std::to_string(::getpid()) + ".t3d");
     {
         std::ofstream out(empty);
         out << "&DATA\n; nothing but comments\nER=938.27 Q=1\n&END\n";

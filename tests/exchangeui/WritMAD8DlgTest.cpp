@@ -3,6 +3,8 @@
 // the launchers and a screenshot.
 #include "exchangeui/WritMAD8.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +73,7 @@ protected:
 TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
     BuildRing();
     // The Save dialog starts in the user's lattice folder, not in the working folder of the program.
-    const fs::path folder = fs::temp_directory_path() / "latticor-madx-folder";
+    const fs::path folder = fs::temp_directory_path() / ("latticor-madx-folder-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const RestoreOnExit keep(LatticeFolder);
     LatticeFolder = folder.string();
@@ -155,7 +157,7 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
 // make the lines again.
 TEST_F(WritMAD8DlgTest, OnceTheLinesAreMadeEnterSaves) {
     BuildRing();
-    const fs::path file = fs::temp_directory_path() / "latticor-madx-enter.txt";
+    const fs::path file = fs::temp_directory_path() / ("latticor-madx-enter-" + std::to_string(::getpid()) + ".txt");
     fs::remove(file);
     session_->AnswerModal<TMADXDlg>([&](TMADXDlg& d) {
         EXPECT_EQ(d.ActiveControl(), d.NormalBtn);

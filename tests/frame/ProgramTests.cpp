@@ -25,6 +25,7 @@
 #include "platform/Graphics.h"
 #include "platform/HelpWindow.h"
 #include "platform/Testing.h"
+#include "support/RealWaits.h"
 #include "support/TestSupport.h"
 
 #include "ProgramFixture.h"
@@ -55,6 +56,7 @@ TEST_F(ProgramTest, StartsWithTheMainWindowOnTheWelcomeScreen) {
 }
 
 TEST_F(ProgramTest, SplashClosesAfterItsWait) {
+    const testing::ScopedRealWaits real;
     bool shownDuringWait = false;
     testing::QueueUserAction([&] { shownDuringWait = Splash_Window && Splash_Window->Showing(); });
     const auto t0 = std::chrono::steady_clock::now();

@@ -39,6 +39,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "core/Random.h"
 #include "core/Reset.h"
 #include "core/Startup.h"
+#include "core/WaitPauses.h"
 #include "platform/MessageBox.h"
 
 namespace latticor::testing {
@@ -62,6 +63,13 @@ struct PrivateConfigDirectory {
     }
 };
 PrivateConfigDirectory privateConfig;
+
+// The program's pauses (a result left a second on the screen, the splash, the breath before and after a run of
+// machines) only wait for a reader: the tests process the messages once where the program would wait.
+struct SkippedPauses {
+    SkippedPauses() { SkipWaitPauses(true); }
+};
+SkippedPauses skippedPauses;
 
 // The graph colours, line widths, pens and page settings as the program starts, taken before any test runs:
 // the lattice reset leaves them alone, so a test that sets one would otherwise change the output of the next.
