@@ -1,6 +1,7 @@
 // Synchrotron radiation in an electron ring with an RF cavity, as the ring window's user meets it: the choice
 // of the equilibrium emittances against the closed forms of the radiation integrals, the radiation table, the
 // refusals and the coupled ring's note, and radiation off giving back the ring of before.
+#include <ostream>
 #include <cmath>
 #include <iterator>
 #include <numbers>
@@ -193,6 +194,8 @@ struct TVoltageCase {
     double Voltage;  // kV
     bool Raised;
 };
+// Printed by its values: its bytes would show the struct's padding, and the test's listed name would change.
+inline void PrintTo(const TVoltageCase& c, std::ostream* os) { *os << c.Voltage << " kV" << (c.Raised ? ", raised" : ""); }
 
 class RadiationVoltageTest : public RadiationRingTest, public ::testing::WithParamInterface<TVoltageCase> {};
 

@@ -1,6 +1,7 @@
 // The ring and line roads against MAD-X: the FODO ring of sector bends through the ring input dialog, the
 // transfer line with pole faces through the line input dialog with its entry conditions, and the coupled ring
 // through the coupled input dialog to the Teng-Edwards table; the RF ring's longitudinal table.
+#include <ostream>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -311,6 +312,8 @@ struct SectionRoad {
     const char* file;
     bool typedEntry;
 };
+// Printed by its name: its bytes would show where its texts lie, and the test's listed name would change.
+inline void PrintTo(const SectionRoad& r, std::ostream* os) { *os << r.name; }
 
 class SectionRoadsTest : public AnalysisTest, public ::testing::WithParamInterface<SectionRoad> {};
 

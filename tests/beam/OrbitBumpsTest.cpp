@@ -1,5 +1,6 @@
 // Closed orbit of dipole kicks against its closed form and the one-turn fixed point, orbit bumps and steering
 // in rings and lines, and the refusal of degenerate geometries.
+#include <ostream>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -194,6 +195,8 @@ struct BumpCase {
     int ref1, ref2;       // ref2 only for five kicks
     double amp1, slope1, amp2;
 };
+// Printed by its name: its bytes would show where its name and kicks lie, and the test's listed name would change.
+inline void PrintTo(const BumpCase& c, std::ostream* os) { *os << c.name; }
 
 // Position p lies strictly between the first and the last kick, going forward (round the ring when the kicks
 // straddle its end).

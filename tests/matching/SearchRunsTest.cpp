@@ -1,6 +1,7 @@
 // The simplex, conjugate-gradient and vector-direction minimisers and their line search, through the objective
 // interface on plain test functions: a convex quadratic, the Rosenbrock valley, box limits that exclude the free
 // minimum, flat and zero directions.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,6 +92,8 @@ struct TRunCase {
     bool rosenbrock;
     double tolerance;  // on each coordinate of the minimum
 };
+// Printed by its run: its bytes would show where its start lies, and the test's listed name would change.
+inline void PrintTo(const TRunCase& c, std::ostream* os) { *os << "run " << c.run << (c.rosenbrock ? ", Rosenbrock" : ""); }
 
 class SearchRunCases : public ::testing::TestWithParam<TRunCase> {};
 
