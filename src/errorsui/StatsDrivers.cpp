@@ -13,7 +13,11 @@ namespace {
 
 TStatsRunHooks Hooks(TForm* window, TProgressBar* bar) {
     TStatsRunHooks h;
-    if (window) h.StopRequested = [window] { return Application->RightButtonPressed(*window); };
+    if (window) {
+        // A press from before the run (a click after the last run ended) is no stop of this one.
+        Application->RightButtonPressed(*window);
+        h.StopRequested = [window] { return Application->RightButtonPressed(*window); };
+    }
     if (bar)
         h.Progress = [bar](int m, int count) {
             const int target = static_cast<int>(std::nearbyint(double(bar->Max()) * m / count));

@@ -480,6 +480,22 @@ TEST_F(AlgnWindowTest, ARightPressDuringMachine38LeavesTheMachinesBefore) {
     ProcessEvents();
 }
 
+// A right-button press on the window before a run (a click after the last run ended) does not stop the next.
+TEST_F(AlgnWindowTest, ARightPressBeforeARunDoesNotStopIt) {
+    StatPosition = 0;
+    Settings.RandomMisalignErrors.SeriesName = "ALL";
+    Settings.RandomMisalignErrors.ShiftX = 1e-4;
+    TAlgn_Window& w = OpenFromLine("MS");
+    MouseDown(w, 10, 10, mbRight);
+    MouseUp(w, 10, 10, mbRight);
+    ProcessEvents();
+    StatSetCount = 20;
+    int rejected = 0;
+    EXPECT_TRUE(RunStatistics("MS", &w, w.ProgressBar, rejected));
+    EXPECT_EQ(StatSetCount, 20) << "every machine made";
+    ProcessEvents();
+}
+
 // The misaligned-machine run of the window's way back, stopped by a right-button press about halfway and run
 // again to its end, ten times over in the one window: 1,000 machines a run (100 in the test command). The
 // heap in use after the tenth repetition is within 1 % of that after the first. (The way back itself is not
