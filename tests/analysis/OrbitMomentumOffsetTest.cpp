@@ -311,7 +311,7 @@ TEST_F(OrbitStatesTest, ALineRebuiltAboutItsTrajectoryHasTheTrackedParticlesOpti
     SaveNominalStrengths(status);
     OffMomentumMatrices(status, 1, dp);
     ASSERT_EQ(status, OffMomentumDone);
-    const auto track = [n, dp](const std::array<double, 4>& x) {
+    const auto track = [n](const std::array<double, 4>& x) {
         OrbitX[1] = x[0], OrbitX[2] = x[1], OrbitZ[1] = x[2], OrbitZ[2] = x[3];
         OrbitLong[1] = 0, OrbitLong[2] = dp;
         TrackElements(1, n, true, true, true, true, false, false, false, true, true);

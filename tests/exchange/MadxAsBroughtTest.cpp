@@ -258,7 +258,9 @@ TEST_F(MadxAsBroughtTest, CorrectorSettingsFillTheDipoleKickMemory) {
             // A corrector of a length is its two halves, the kick at the second's entrance.
             const int k = UnitLength[1] > 0 ? 2 : 1;
             ASSERT_EQ(UnitCount, k) << at;
-            if (k == 2) EXPECT_TRUE(KickMemory[1] == 0 && KickMemory[2] == 0) << at;
+            if (k == 2) {
+                EXPECT_TRUE(KickMemory[1] == 0 && KickMemory[2] == 0) << at;
+            }
             // MAD-X printed ten digits of the turned deflections.
             ExpectClose(KickMemory[2 * k - 1], (strict ? -1 : 1) * c.x, 1e-9, 0, at + " x'");
             ExpectClose(KickMemory[2 * k], c.z, 1e-9, 0, at + " z'");
