@@ -1,19 +1,31 @@
 // The main-window tests of the file commands: a main window over a folder of their own, emptied of recent files,
-// and the Open through the file dialog.
+// and the Open through the file dialog; the examples' folder, and every stored field of a unit.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
+#include "core/Startup.h"
 #include "core/WindowRegistry.h"
 #include "platform/Testing.h"
 
 #include "MainWindowFixture.h"
 
 namespace latticor::testing {
+
+inline const std::string Examples = LATTICOR_EXAMPLES;
+
+// Every stored field of unit i, for comparing a lattice with what a file gives back.
+inline std::vector<double> UnitFields(int i) {
+    return {UnitLength[i], BendAngleX[i], BendAngleZ[i], EdgeAngle1[i], EdgeAngle2[i], QuadK[i],  SextK[i],
+            SkewQuadK[i],  ThinQuadKL[i], MultipoleKnL[i], SolenoidK[i], RFVoltage[i], RFFrequency[i],
+            SyncPhase[i],  HalfGap[i],    RollAngle[i],   WallsX[2 * i - 1], WallsX[2 * i], WallsZ[2 * i - 1],
+            WallsZ[2 * i]};
+}
 
 class FileCommandFixture : public MainWindowTest {
 protected:
