@@ -10,13 +10,10 @@ set(LATTICOR_PCH_HEADERS_window ${LATTICOR_STD_HEADERS} <platform/Forms.h> <plat
     <platform/FormBuilder.h> <platform/MessageBox.h>)
 set(LATTICOR_PCH_HEADERS_test ${LATTICOR_STD_HEADERS} <gtest/gtest.h>)
 
-# The test code is optimised less than the libraries it tests (-O1; unoptimised in the sanitizer tree): its
-# bodies are mostly calls and checks, and optimising them costs more compile time than they run.
-if(LATTICOR_SANITIZE)
-  set(LATTICOR_TEST_OPTIONS -O0)
-else()
-  set(LATTICOR_TEST_OPTIONS -O1)
-endif()
+# The test code is not optimised, whatever the libraries it tests are: its bodies are mostly calls and checks,
+# and optimising them costs more compile time than they run. The few test sources that compute much themselves
+# take options of their own (latticor_own_options).
+set(LATTICOR_TEST_OPTIONS -O0)
 
 # latticor_speedups(<target> <kernel|window|test>): a unity build of the target and the precompiled headers of
 # its kind. Sources with options of their own stay out of both (mark them before the call or after: the build
@@ -79,6 +76,15 @@ function(latticor_library dir)
   endif()
 endfunction()
 
+# The suites that run longest (some ten seconds and more under the sanitizers), by their CTest names: ctest starts
+# them first where it has no timings of its own yet (a fresh tree), so that no long suite starts last and runs on
+# alone. The order only schedules; every suite runs.
+set(LATTICOR_LONG_SUITES app.EveryFormTest matchingui.MatchingWindowTest beam.OffAxisChromaticityTest
+    frame.HostileFilesTest analysis.PtcOffAxisTest trackingui.SpaceChargeSlicingTest
+    tracking.OffMomentumTrackingTest analysis.Rings/FaceNeighboursOrbitTest trackingui.TrackingWindowTest
+    app.MenuWalkTest exchangeui.Rings/CoupledRingsTest analysis.WindowFrameTest analysis.OrbitStatesTest
+    trackingui.MapWindowTest trackingui.MapRebuildTest trackingui.PrintedPageTest.paint)
+
 # latticor_tests(<dir> DEPS <libs...> [GUI] [PAINT <gtest filter>]): the test program <dir>_tests from every source
 # of tests/<dir>, registered with CTest under the prefix "<dir>." so that `ctest -R <dir>` runs one library's tests.
 # In the sanitizer tree (LATTICOR_TESTS_PER_SUITE) each test suite is one CTest test, its tests run in one process.
@@ -118,6 +124,7 @@ function(latticor_tests dir)
     set(PAINT [==[${paint}]==])
     set(DATA [==[${PROJECT_SOURCE_DIR}/tests/data]==])
     set(GUI ${ARG_GUI})
+    set(LONG [==[${LATTICOR_LONG_SUITES}]==])
     include([==[${script}]==])
   endif()
   include([==[${suites}]==])

@@ -2,7 +2,8 @@
 # TEST_INCLUDE_FILES, as GoogleTest's own discovery): each suite becomes one CTest test that runs its tests in one
 # process. The sanitizer tree uses it, where the start and the leak check of each process cost more than most
 # tests. Variables: PROGRAM, PREFIX, OUTPUT (the CTest file written), PAINT (the gtest filter of the tests labelled
-# "paint", which form suites of their own), DATA (the test data directory), GUI (ON for offscreen windows).
+# "paint", which form suites of their own), DATA (the test data directory), GUI (ON for offscreen windows), LONG
+# (the CTest names of the suites that run longest, given a high COST so that ctest starts them first).
 
 # The tests of PROGRAM that FILTER selects, as "Suite.Test" names.
 function(latticor_list_tests filter out)
@@ -50,13 +51,22 @@ function(latticor_write_suites names labels suffix)
     if(labels)
       string(APPEND text " LABELS ${labels}")
     endif()
+    list(FIND LONG "${test}" long)
+    if(NOT long EQUAL -1)
+      string(APPEND text " COST 1000")
+    endif()
     string(APPEND text ")\n")
   endforeach()
-  file(APPEND "${OUTPUT}" "${text}")
+  file(APPEND "${STAGING}" "${text}")
 endfunction()
 
-file(WRITE "${OUTPUT}" "")
+# Written beside its place and then moved there, so that two ctest runs starting at once in one tree never read
+# or write a half-written file (each writes its own).
+string(RANDOM LENGTH 12 tag)
+set(STAGING "${OUTPUT}.${tag}")
+file(WRITE "${STAGING}" "")
 latticor_list_tests("-${PAINT}" plain)
 latticor_write_suites("${plain}" "" "")
 latticor_list_tests("${PAINT}" painted)
 latticor_write_suites("${painted}" paint ".paint")
+file(RENAME "${STAGING}" "${OUTPUT}")

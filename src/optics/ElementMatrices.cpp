@@ -89,10 +89,14 @@ void Build(Builder b, int& i, double AoverM) {
 }
 
 // The first position of each (name, roll) seen so far, in an open-addressing table of positions (0 free) that
-// needs no allocation per unit, so that the reuse test needs no scan of the lattice.
+// needs no allocation per unit, so that the reuse test needs no scan of the lattice. Clearing frees only the
+// slots taken since the last clearing: a short line takes a few of the table's slots on every optics pass.
 class SeriesIndex {
 public:
-    void Clear() { slots_.fill(0); }
+    void Clear() {
+        for (int k = 0; k < taken_; ++k) slots_[takenSlots_[static_cast<std::size_t>(k)]] = 0;
+        taken_ = 0;
+    }
     // The recorded position of the series of position i, 0 when none; records i when none was recorded.
     int FirstOrRecord(int i) {
         std::size_t h = Hash(i) & (Size - 1);
@@ -100,6 +104,7 @@ public:
             const int e = slots_[h];
             if (e == 0) {
                 slots_[h] = i;
+                takenSlots_[static_cast<std::size_t>(taken_++)] = h;
                 return 0;
             }
             if (UnitName[e] == UnitName[i] && RollAngle[e] == RollAngle[i]) return e;
@@ -117,7 +122,9 @@ private:
         std::memcpy(&bits, &r, sizeof bits);
         return static_cast<std::size_t>((h ^ bits) * 0x9e3779b97f4a7c15ULL >> 20);
     }
-    std::array<int, Size> slots_;
+    std::array<int, Size> slots_{};
+    std::array<std::size_t, Size> takenSlots_;  // each slot is taken once between clearings
+    int taken_ = 0;
 };
 
 // Calls f(table) for every table whose equal entries at two positions make their units' matrices equal: every

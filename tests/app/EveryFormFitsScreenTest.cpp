@@ -2,6 +2,7 @@
 // code writes its captions in too.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -68,12 +69,15 @@ std::map<std::string, std::vector<TWrittenCaption>> CaptionsWrittenInSources() {
         std::string line, cls;
         std::map<std::string, TFontStyles> styles;
         std::smatch m;
+        // Each expression is tried only on the lines that hold its fixed part: the source is long and the
+        // library's expressions are slow where the tests are built unoptimised.
         while (std::getline(in, line)) {
-            if (std::regex_search(line, m, method)) {
+            if (!line.empty() && !std::isspace(static_cast<unsigned char>(line[0])) &&
+                line.find("::") != std::string::npos && std::regex_search(line, m, method)) {
                 cls = m[1];
                 styles.clear();
             }
-            if (std::regex_search(line, m, styling)) {
+            if (line.find("->Font().SetStyle({") != std::string::npos && std::regex_search(line, m, styling)) {
                 const std::string list = m[2];
                 TFontStyles st;
                 for (const auto& [word, bit] : {std::pair{"fsBold", fsBold}, std::pair{"fsItalic", fsItalic},
@@ -81,12 +85,12 @@ std::map<std::string, std::vector<TWrittenCaption>> CaptionsWrittenInSources() {
                     if (list.find(word) != std::string::npos) st = st | bit;
                 styles[m[1]] = st;
             }
+            if (cls.empty() || line.find("->SetCaption(") == std::string::npos) continue;
             // A call that runs over several lines is read as one, its adjacent literals joined.
-            if (!cls.empty() && line.find("->SetCaption(") != std::string::npos)
-                for (std::string more; line.find(");") == std::string::npos && std::getline(in, more);)
-                    line += more.substr(std::min(more.find_first_not_of(' '), more.size()));
+            for (std::string more; line.find(");") == std::string::npos && std::getline(in, more);)
+                line += more.substr(std::min(more.find_first_not_of(' '), more.size()));
             line = std::regex_replace(line, adjacent, "");
-            if (cls.empty() || !std::regex_search(line, m, call)) continue;
+            if (!std::regex_search(line, m, call)) continue;
             const std::string name = m[1], arg = m[2];
             // Outside its literals the argument holds only a choice: no sum, no call.
             const std::string bare = std::regex_replace(arg, literal, "\"\"");

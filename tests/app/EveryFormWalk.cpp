@@ -195,8 +195,13 @@ std::map<std::string, std::string> FormClassesInSources() {
         std::stringstream text;
         text << in.rdbuf();
         const std::string s = text.str();
-        for (auto m = std::sregex_iterator(s.begin(), s.end(), decl); m != std::sregex_iterator(); ++m)
-            base[(*m)[1]] = (*m)[2];
+        // The expression is tried at each "class" only, over the next few lines: the library's expressions are
+        // slow over whole files where the tests are built unoptimised.
+        std::smatch m;
+        for (std::size_t at = s.find("class"); at != std::string::npos; at = s.find("class", at + 1))
+            if (std::regex_search(s.begin() + at, s.begin() + std::min(s.size(), at + 400), m, decl,
+                                  std::regex_constants::match_continuous))
+                base[m[1]] = m[2];
     }
     std::map<std::string, std::string> forms;
     for (const auto& [cls, parent] : base) {

@@ -63,6 +63,23 @@ struct TDigest {
         const auto* b = static_cast<const unsigned char*>(p);
         for (std::size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 0x100000001b3ULL;
     }
+    // n bytes taken eight at a time in eight lanes of their own, then joined: a change of any one word changes
+    // its lane (each step is invertible), and with it the digest. The sanitizers' checks of each word read are
+    // left out: the test reads whole tables of the program here, which they check where the program writes them.
+    __attribute__((no_sanitize("address", "undefined"))) void Words(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        std::uint64_t lane[8] = {1, 2, 3, 4, 5, 6, 7, 8};  // no std::array: no call to inline here
+        std::size_t k = 0;
+        for (; k + 64 <= n; k += 64)
+            for (std::size_t j = 0; j < 8; ++j) {
+                std::uint64_t w;
+                __builtin_memcpy(&w, b + k + 8 * j, 8);
+                lane[j] = (lane[j] ^ w) * 0x100000001b3ULL;
+            }
+        for (std::uint64_t l : lane) h = (h ^ l) * 0x100000001b3ULL;
+        Bytes(b + k, n - k);
+        h = (h ^ n) * 0x100000001b3ULL;
+    }
     template <class T>
     void Value(const T& v) {
         if constexpr (std::is_arithmetic_v<T>) {
@@ -80,7 +97,14 @@ struct TDigest {
 std::uint64_t StateDigest() {
     TDigest d;
     ForEachRowTable([&](const auto& t, RowRole) {
-        for (const auto& v : t) d.Value(v);
+        using E = std::remove_cvref_t<decltype(*t.begin())>;
+        if constexpr (std::is_arithmetic_v<E>) {
+            // A table of numbers is hashed as one run of words: the digest runs over every table twice for
+            // each file read.
+            d.Words(&*t.begin(), static_cast<std::size_t>(t.end() - t.begin()) * sizeof(E));
+        } else {
+            for (const auto& v : t) d.Value(v);
+        }
     });
     d.Value(UnitCount);
     d.Value(LatticeName);
