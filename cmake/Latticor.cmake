@@ -22,6 +22,11 @@ function(latticor_speedups target kind)
   if(kind STREQUAL "test")
     target_compile_options(${target} PRIVATE ${LATTICOR_TEST_OPTIONS})
   endif()
+  # In the sanitizer tree the window libraries are not optimised: their instrumented code compiles in half the
+  # time unoptimised, and the window tests run as fast (their time goes to the kernels and the windowing layer).
+  if(kind STREQUAL "window" AND LATTICOR_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   # In the sanitizer tree the libraries the fuzz harnesses link carry libFuzzer's coverage too; clang accepts a
   # precompiled header only from a compile with the same sanitizers.
   if(LATTICOR_SANITIZE AND target IN_LIST LATTICOR_FUZZED_LIBS)
@@ -42,6 +47,8 @@ function(latticor_speedups target kind)
       target_compile_options(${pch} PRIVATE ${LATTICOR_TEST_OPTIONS})
     elseif(kind STREQUAL "fuzzed")
       target_compile_options(${pch} PRIVATE -fsanitize=fuzzer-no-link)
+    elseif(kind STREQUAL "window" AND LATTICOR_SANITIZE)
+      target_compile_options(${pch} PRIVATE -O0)
     endif()
     target_precompile_headers(${pch} PRIVATE ${LATTICOR_PCH_HEADERS_${kind}})
     if(LATTICOR_PCH_LAUNCHER)

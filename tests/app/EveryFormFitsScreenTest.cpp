@@ -215,7 +215,7 @@ TEST_F(EveryFormTest, EveryWindowAndDialogFitsTheScreenWithEveryTextInsideItsBox
         if (HasFatalFailure()) return;
         const TRect screen{0, 0, width, height};
         static const auto written = CaptionsWrittenInSources();
-        static const auto forms = FormClassesInSources();
+        static const auto& forms = FormClassesInSources();
         WalkEveryForm([screen](TForm& f, bool, std::vector<std::string>& faults) {
             const TRect r = WindowRect(f);
             if (r.Left < screen.Left || r.Top < screen.Top || r.Right > screen.Right || r.Bottom > screen.Bottom)

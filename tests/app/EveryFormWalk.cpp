@@ -185,30 +185,34 @@ std::string ClassOf(const TForm& f) {
     return colon == std::string::npos ? s : s.substr(colon + 2);
 }
 
-// Every form class of the program and the class it derives from, read from the sources.
-std::map<std::string, std::string> FormClassesInSources() {
-    std::map<std::string, std::string> base;
-    const std::regex decl(R"(class\s+(T\w+)\s*(?:final\s*)?:\s*public\s+(T\w+))");
-    for (const auto& entry : fs::recursive_directory_iterator(LATTICOR_SOURCE_DIR "/src")) {
-        if (entry.path().extension() != ".h" && entry.path().extension() != ".cpp") continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string s = text.str();
-        // The expression is tried at each "class" only, over the next few lines: the library's expressions are
-        // slow over whole files where the tests are built unoptimised.
-        std::smatch m;
-        for (std::size_t at = s.find("class"); at != std::string::npos; at = s.find("class", at + 1))
-            if (std::regex_search(s.begin() + at, s.begin() + std::min(s.size(), at + 400), m, decl,
-                                  std::regex_constants::match_continuous))
-                base[m[1]] = m[2];
-    }
-    std::map<std::string, std::string> forms;
-    for (const auto& [cls, parent] : base) {
-        std::string p = parent;
-        while (p != "TForm" && base.count(p)) p = base.at(p);
-        if (p == "TForm") forms[cls] = parent;
-    }
+// Every form class of the program and the class it derives from, read from the sources once a run: every walk
+// asks for them.
+const std::map<std::string, std::string>& FormClassesInSources() {
+    static const std::map<std::string, std::string> forms = [] {
+        std::map<std::string, std::string> base;
+        const std::regex decl(R"(class\s+(T\w+)\s*(?:final\s*)?:\s*public\s+(T\w+))");
+        for (const auto& entry : fs::recursive_directory_iterator(LATTICOR_SOURCE_DIR "/src")) {
+            if (entry.path().extension() != ".h" && entry.path().extension() != ".cpp") continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string s = text.str();
+            // The expression is tried at each "class" only, over the next few lines: the library's expressions are
+            // slow over whole files where the tests are built unoptimised.
+            std::smatch m;
+            for (std::size_t at = s.find("class"); at != std::string::npos; at = s.find("class", at + 1))
+                if (std::regex_search(s.begin() + at, s.begin() + std::min(s.size(), at + 400), m, decl,
+                                      std::regex_constants::match_continuous))
+                    base[m[1]] = m[2];
+        }
+        std::map<std::string, std::string> forms;
+        for (const auto& [cls, parent] : base) {
+            std::string p = parent;
+            while (p != "TForm" && base.count(p)) p = base.at(p);
+            if (p == "TForm") forms[cls] = parent;
+        }
+        return forms;
+    }();
     return forms;
 }
 

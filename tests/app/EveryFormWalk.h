@@ -21,7 +21,7 @@ namespace latticor::testing {
 std::string ClassOf(const TForm& f);
 
 // Every form class of the program and the class it derives from, read from the sources.
-std::map<std::string, std::string> FormClassesInSources();
+const std::map<std::string, std::string>& FormClassesInSources();
 
 // The controls of a form in tab order: each control, then the controls inside it.
 void InTabOrder(TWinControl& w, std::vector<TControl*>& out);
@@ -70,7 +70,7 @@ protected:
         for (const std::string& f : seen.Faults) ADD_FAILURE() << f;
         // Every form class of the sources was shown, or a class derived from it was.
         std::set<std::string> covered = seen.Classes;
-        const auto forms = FormClassesInSources();
+        const auto& forms = FormClassesInSources();
         for (const std::string& c : seen.Classes)
             for (std::string p = c; forms.count(p); p = forms.at(p)) covered.insert(forms.at(p));
         for (const auto& [cls, parent] : forms)
