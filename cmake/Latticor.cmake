@@ -15,6 +15,12 @@ set(LATTICOR_PCH_HEADERS_test ${LATTICOR_STD_HEADERS} <gtest/gtest.h>)
 # take options of their own (latticor_own_options).
 set(LATTICOR_TEST_OPTIONS -O0)
 
+# The window libraries that hold heavy computations (the ring and line analyses, the minimiser): optimised in the
+# sanitizer tree as the kernels are, where the other window libraries are not (their own headers precompiled
+# apart, since a precompiled header serves only compiles of its own optimisation).
+set(LATTICOR_COMPUTING_WINDOW_LIBS latticor_analysis latticor_matching)
+set(LATTICOR_PCH_HEADERS_window_O0 ${LATTICOR_PCH_HEADERS_window})
+
 # latticor_speedups(<target> <kernel|window|test>): a unity build of the target and the precompiled headers of
 # its kind. Sources with options of their own stay out of both (mark them before the call or after: the build
 # files are generated at the end).
@@ -22,10 +28,11 @@ function(latticor_speedups target kind)
   if(kind STREQUAL "test")
     target_compile_options(${target} PRIVATE ${LATTICOR_TEST_OPTIONS})
   endif()
-  # In the sanitizer tree the window libraries are not optimised: their instrumented code compiles in half the
-  # time unoptimised, and the window tests run as fast (their time goes to the kernels and the windowing layer).
-  if(kind STREQUAL "window" AND LATTICOR_SANITIZE)
+  # In the sanitizer tree the other window libraries are not optimised: instrumented code compiles in half the
+  # time unoptimised, and the windows' own code is little of what the window tests run.
+  if(kind STREQUAL "window" AND LATTICOR_SANITIZE AND NOT target IN_LIST LATTICOR_COMPUTING_WINDOW_LIBS)
     target_compile_options(${target} PRIVATE -O0)
+    set(kind window_O0)
   endif()
   # In the sanitizer tree the libraries the fuzz harnesses link carry libFuzzer's coverage too; clang accepts a
   # precompiled header only from a compile with the same sanitizers.
@@ -47,7 +54,7 @@ function(latticor_speedups target kind)
       target_compile_options(${pch} PRIVATE ${LATTICOR_TEST_OPTIONS})
     elseif(kind STREQUAL "fuzzed")
       target_compile_options(${pch} PRIVATE -fsanitize=fuzzer-no-link)
-    elseif(kind STREQUAL "window" AND LATTICOR_SANITIZE)
+    elseif(kind STREQUAL "window_O0")
       target_compile_options(${pch} PRIVATE -O0)
     endif()
     target_precompile_headers(${pch} PRIVATE ${LATTICOR_PCH_HEADERS_${kind}})
