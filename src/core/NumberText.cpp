@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace latticor {
@@ -54,18 +55,26 @@ std::string StrSci(double x, int width) {
     if (decimals < 1) decimals = 1;
     if (decimals > 14) decimals = 14;
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, decimals);
-    std::string m(buf, r.ptr);  // d.dddde+xx
-    std::size_t e = m.find('e');
-    int exponent = std::atoi(m.c_str() + e + 1);
-    std::string out = (std::signbit(x) && x != 0.0) ? "-" : " ";
-    out += m.substr(0, e);
-    out += 'E';
-    out += exponent < 0 ? '-' : '+';
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific, decimals);
+    *r.ptr = '\0';  // d.dddde+xx
+    const char* e = std::strchr(buf, 'e');
+    const int exponent = std::atoi(e + 1);
     char ex[16];
-    std::snprintf(ex, sizeof ex, "%04d", std::abs(exponent));
-    out += ex;
-    return PadLeft(out, width);
+    const int exLength = std::snprintf(ex, sizeof ex, "%04d", std::abs(exponent));
+    // The text is made in place, padded on the left to width: files write a number per field, many at a time.
+    const std::size_t mantissa = static_cast<std::size_t>(e - buf);
+    const std::size_t length = 1 + mantissa + 2 + static_cast<std::size_t>(exLength);
+    const std::size_t pad =
+        width > 0 && length < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - length : 0;
+    std::string out(pad + length, ' ');
+    char* p = out.data() + pad;
+    *p++ = (std::signbit(x) && x != 0.0) ? '-' : ' ';
+    std::memcpy(p, buf, mantissa);
+    p += mantissa;
+    *p++ = 'E';
+    *p++ = exponent < 0 ? '-' : '+';
+    std::memcpy(p, ex, static_cast<std::size_t>(exLength));
+    return out;
 }
 
 std::string FitNumber(double x, std::string_view text, int width) {
